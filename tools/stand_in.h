@@ -1,0 +1,29 @@
+#pragma once
+// Stand-in media made from the media manifest: one GBM mesh, DDS texture or WAV sound per
+// series member, the same bytes on every run.
+
+#include "engine/resource/media_manifest.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// File contents of member `member` of `entry`.
+Bytes MakeStandIn(const QNMEDIAENTRY& entry, int member);
+
+/// GBM mesh of a mesh entry.
+Bytes MakeMesh(const QNMEDIAENTRY& entry, int member);
+
+/// DDS texture of a texture entry.
+Bytes MakeTexture(const QNMEDIAENTRY& entry, int member);
+
+/// WAV sound of a sound entry.
+Bytes MakeSound(const QNMEDIAENTRY& entry, int member);
+
+/// Deterministic seed of a series member, from its archive name.
+std::uint32_t MemberSeed(const QNMEDIAENTRY& entry, int member);
+
+/// Path of the font file used for glyph atlases (overridable for tests).
+std::string FontPath(bool serif);
