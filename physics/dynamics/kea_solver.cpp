@@ -237,6 +237,40 @@ void TrailingUpdate(float* __restrict row, const float* __restrict column, float
         row[j] -= (l * column[j]) * d;
 }
 
+// row[j] -= l * column[j] for j in [from, to).
+void SubScaled(float* __restrict row, const float* __restrict column, float l, int from, int to)
+{
+    int j = from;
+#ifdef KEA_HAVE_SSE
+    const __m128 lv = _mm_set1_ps(l);
+    for (; j + 4 <= to; j += 4)
+        _mm_storeu_ps(row + j, _mm_sub_ps(_mm_loadu_ps(row + j), _mm_mul_ps(lv, _mm_loadu_ps(column + j))));
+#endif
+    for (; j < to; ++j)
+        row[j] -= l * column[j];
+}
+
+// y[0..3] -= l * x[0..3] and y[0..3] *= r: the lanes of 4 right-hand sides side by side.
+inline void SubScaled4(float* __restrict y, const float* __restrict x, float l)
+{
+#ifdef KEA_HAVE_SSE
+    _mm_storeu_ps(y, _mm_sub_ps(_mm_loadu_ps(y), _mm_mul_ps(_mm_set1_ps(l), _mm_loadu_ps(x))));
+#else
+    for (int c = 0; c < 4; ++c)
+        y[c] -= l * x[c];
+#endif
+}
+
+inline void Scale4(float* y, float r)
+{
+#ifdef KEA_HAVE_SSE
+    _mm_storeu_ps(y, _mm_mul_ps(_mm_loadu_ps(y), _mm_set1_ps(r)));
+#else
+    for (int c = 0; c < 4; ++c)
+        y[c] *= r;
+#endif
+}
+
 // Diagonal terms and the envelope after the off-diagonal assembly.
 void FinishAssembly(keaLCPMatrix* m, const float* slipfactor)
 {
@@ -301,6 +335,8 @@ void keaLCPMatrix::takeSharedArrays()
     Q = PoolArray<float>(square, "Q");
     Qrhs = PoolArray<float>(np, "Qrhs");
     Qcolumn = PoolArray<float>(np, "Qcolumn");
+    units = PoolArray<float>(np * 4, "units");
+    envelopeRows = PoolArray<int>(np, "envelope rows");
     cached = PoolArray<int>(np, "cached");
     x = PoolArray<float>(np, "x");
     rsD = PoolArray<float>(np, "rsD");
@@ -308,7 +344,7 @@ void keaLCPMatrix::takeSharedArrays()
 
 bool keaLCPMatrix::sharedArraysTaken() const
 {
-    return Ainv && Q && Qrhs && Qcolumn && cached && x && rsD;
+    return Ainv && Q && Qrhs && Qcolumn && units && envelopeRows && cached && x && rsD;
 }
 
 bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bool sse)
@@ -518,23 +554,45 @@ void keaLCPMatrix::factorize()
     MeProfileStartSectionFn("factorize", 0);
     clampedPivots = 0;
     const float floor = epsilon > 0 ? epsilon : 1e-6f;
+    // Right-looking: the lower triangle of A inside the envelope is copied into Achol; once
+    // column k is final, every later element (i, j), k < j <= i, with k inside both rows'
+    // envelopes loses L_ik L_jk. Each element thus sees the terms of the row-by-row dot
+    // product a_ij - sum_k L_ik L_jk in the same order (k ascending), so the factor is the same
+    // to the bit, while the updates of one column are independent of each other.
     std::fill(Achol, Achol + np * np, 0.0f);
-    for (int i = 0; i < np; ++i) {
-        float* Li = Achol + i * np;
-        for (int j = first[i]; j <= i; ++j) {
-            const float* Lj = Achol + j * np;
-            float sum = A[i * np + j];
-            for (int k = std::max(first[i], first[j]); k < j; ++k)
-                sum -= Li[k] * Lj[k];
-            if (j < i) {
-                Li[j] = sum * rsD[j];
-            } else {
-                if (!(sum > floor * 1e-3f)) {  // singular or indefinite: clamp, never sqrt(negative)
-                    sum = floor;
-                    ++clampedPivots;
-                }
-                Li[i] = std::sqrt(sum);
-                rsD[i] = 1 / Li[i];
+    for (int i = 0; i < np; ++i)
+        std::copy(A + i * np + first[i], A + i * np + i + 1, Achol + i * np + first[i]);
+    int* rowsOf = envelopeRows;  // rows whose envelope holds column k
+    for (int k = 0; k < np; ++k) {
+        float* Lk = Achol + k * np;
+        float sum = Lk[k];
+        if (!(sum > floor * 1e-3f)) {  // singular or indefinite: clamp, never sqrt(negative)
+            sum = floor;
+            ++clampedPivots;
+        }
+        Lk[k] = std::sqrt(sum);
+        const float rs = 1 / Lk[k];
+        rsD[k] = rs;
+        // Column k below the diagonal, gathered (column[i] = L_ik) for the row updates.
+        float* column = Qcolumn;
+        int count = 0;
+        for (int i = k + 1; i < np; ++i)
+            if (first[i] <= k) {
+                column[i] = Achol[i * np + k] *= rs;
+                rowsOf[count++] = i;
+            }
+        if (count == np - k - 1) {  // every later row: the updates of a row are contiguous
+            for (int i = k + 1; i < np; ++i)
+                SubScaled(Achol + i * np, column, column[i], k + 1, i + 1);
+            continue;
+        }
+        for (int a = 0; a < count; ++a) {
+            const int i = rowsOf[a];
+            float* Li = Achol + i * np;
+            const float lik = column[i];
+            for (int b = 0; b <= a; ++b) {
+                const int j = rowsOf[b];
+                Li[j] -= lik * column[j];
             }
         }
     }
@@ -553,12 +611,14 @@ void keaLCPMatrix::solve(float* v) const
         sparse->solve(v, sparseSSE);
         return;
     }
-    for (int i = 0; i < np; ++i) {
-        const float* Li = Achol + i * np;
-        float sum = v[i];
-        for (int k = first[i]; k < i; ++k)
-            sum -= Li[k] * v[k];
-        v[i] = sum * rsD[i];
+    // Both substitutions by columns: once v_j is final it is taken from every later row of
+    // the envelope, in the order of the row-by-row dot products.
+    for (int j = 0; j < np; ++j) {
+        v[j] *= rsD[j];
+        const float vj = v[j];
+        for (int i = j + 1; i < np; ++i)
+            if (first[i] <= j)
+                v[i] -= Achol[i * np + j] * vj;
     }
     for (int i = np - 1; i >= 0; --i) {
         v[i] *= rsD[i];
@@ -574,37 +634,52 @@ void keaLCPMatrix::solveUnit(float* out, int k) const
         sparse->solveUnit(out, k, sparseSSE);
         return;
     }
-    std::fill(out, out + np, 0.0f);
-    out[k] = 1;
-    // Forward substitution is zero before row k.
-    for (int i = k; i < np; ++i) {
-        const float* Li = Achol + i * np;
-        float sum = out[i];
-        for (int j = std::max(first[i], k); j < i; ++j)
-            sum -= Li[j] * out[j];
-        out[i] = sum * rsD[i];
+    const int column = k;
+    solveDenseUnits(&out, &column, 1);
+}
+
+void keaLCPMatrix::solveDenseUnits(float* const* outs, const int* ks, int count) const
+{
+    // Up to 4 columns side by side (element (row i, column c) of Y at i * 4 + c), each with
+    // the operations of `solve` on e_k in the same order: the forward substitution of column c
+    // is zero above row k_c, so starting it at the smallest k only subtracts exact zeros.
+    float* Y = units;
+    std::fill(Y, Y + np * 4, 0.0f);
+    int k0 = np;
+    for (int c = 0; c < count; ++c) {
+        Y[ks[c] * 4 + c] = 1;
+        k0 = std::min(k0, ks[c]);
+    }
+    for (int j = k0; j < np; ++j) {
+        float* yj = Y + j * 4;
+        Scale4(yj, rsD[j]);
+        for (int i = j + 1; i < np; ++i)
+            if (first[i] <= j)
+                SubScaled4(Y + i * 4, yj, Achol[i * np + j]);
     }
     for (int i = np - 1; i >= 0; --i) {
-        out[i] *= rsD[i];
+        float* yi = Y + i * 4;
+        Scale4(yi, rsD[i]);
         const float* Li = Achol + i * np;
         for (int j = first[i]; j < i; ++j)
-            out[j] -= Li[j] * out[i];
+            SubScaled4(Y + j * 4, yi, Li[j]);
     }
+    for (int c = 0; c < count; ++c)
+        for (int i = 0; i < np; ++i)
+            outs[c][i] = Y[i * 4 + c];
 }
 
 void keaLCPMatrix::solveUnits(const int* ks, int count)
 {
     for (int c = 0; c < count; c += 4) {
         const int batch = std::min(4, count - c);
-        if (sparse) {
-            float* outs[4];
-            for (int i = 0; i < batch; ++i)
-                outs[i] = Ainv + static_cast<size_t>(ks[c + i]) * np;
+        float* outs[4];
+        for (int i = 0; i < batch; ++i)
+            outs[i] = Ainv + static_cast<size_t>(ks[c + i]) * np;
+        if (sparse)
             sparse->solveUnits(outs, ks + c, batch, sparseSSE);
-        } else {
-            for (int i = 0; i < batch; ++i)
-                solveUnit(Ainv + static_cast<size_t>(ks[c + i]) * np, ks[c + i]);
-        }
+        else
+            solveDenseUnits(outs, ks + c, batch);
     }
 }
 

@@ -52,6 +52,8 @@ public:
     float* Q = nullptr;
     float* Qrhs = nullptr;
     float* Qcolumn = nullptr;  ///< scratch of factorQ
+    int* envelopeRows = nullptr;  ///< scratch of factorize
+    float* units = nullptr;    ///< 4 columns side by side for the dense unit solves
     int* cached = nullptr;
     float* x = nullptr;
     float* rsD = nullptr;
@@ -68,6 +70,8 @@ private:
     void setSize(int rowsIn);
     /// The arrays both paths take: those of the pivoting step and the vectors.
     void takeSharedArrays();
+    /// outs[c] = column ks[c] of A^-1 (count <= 4) from the envelope factor.
+    void solveDenseUnits(float* const* outs, const int* ks, int count) const;
     bool sharedArraysTaken() const;
 };
 
