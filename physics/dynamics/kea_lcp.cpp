@@ -34,6 +34,13 @@ T* Take(int count, const char* name)
     return static_cast<T*>(keaPoolAlloc(bytes, name));
 }
 
+// x[i] += col[i] * y (x and col apart).
+void AddScaled(float* __restrict x, const float* __restrict col, float y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] += col[i] * y;
+}
+
 void ClampFinish(float* x, const float* lo, const float* hi, int np)
 {
     for (int i = 0; i < np; ++i) {
@@ -154,9 +161,13 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
                 }
             }
             m->solveUnits(uncached, missing);
-            for (int r = 0; r < nc; ++r)
-                for (int c = 0; c < nc; ++c)
-                    m->Q[r * np + c] = m->Ainv[clampedList[c] * np + clampedList[r]];
+            // Q by columns: column c is column clampedList[c] of A^-1 at the clamped rows.
+            for (int c = 0; c < nc; ++c) {
+                const float* col = m->Ainv + clampedList[c] * np;
+                float* q = m->Q + c * np;
+                for (int r = 0; r < nc; ++r)
+                    q[r] = col[clampedList[r]];
+            }
             for (int r = 0; r < nc; ++r)
                 m->Qrhs[r] = cv[r] - x0[clampedList[r]];
             m->factorQ(m->Q, nc);
@@ -166,9 +177,7 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
             const bool trace = keaIntermediateIsOpen();
             for (int c = 0; c < nc; ++c) {
                 const float* col = m->Ainv + clampedList[c] * np;
-                const float y = m->Qrhs[c];
-                for (int i = 0; i < np; ++i)
-                    x[i] += col[i] * y;
+                AddScaled(x, col, m->Qrhs[c], np);
                 if (trace) {
                     char key[48];
                     std::snprintf(key, sizeof key, "solveresults %d", c);

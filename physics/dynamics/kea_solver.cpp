@@ -93,6 +93,53 @@ void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __rest
     }
 }
 
+// The entries of one body within one block merged into one: each Jacobian block holds rows of
+// one constraint only, so two entries of the same body in a block have disjoint rows and
+// their element-wise sum is exact. A's blocks then take one product per pair of bodies
+// instead of one per pair of entries, with the same nonzero terms in the same order (an
+// element of A gathers at most two nonzero products, one per body its two rows share, and
+// two addends commute exactly), so the assembled A is the same to the bit.
+struct MergedBlocks {
+    int* count;
+    int* body;
+    int* jofs;  // offset of the merged J in `J`
+    float* JM;
+    float* J;
+};
+
+void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const float* Jstore, int nb)
+{
+    for (int b = 0; b < nb; ++b) {
+        int merged = 0;
+        for (int e = 0; e < blk.count[b]; ++e) {
+            const int body = blk.body[b * MaxEntries + e];
+            if (body < 0)
+                continue;
+            const float* jm = JM + (b * MaxEntries + e) * 24;
+            const float* jj = Jstore + blk.jofs[b * MaxEntries + e];
+            int k = 0;
+            while (k < merged && m.body[b * MaxEntries + k] != body)
+                ++k;
+            const int slot = b * MaxEntries + k;
+            float* mjm = m.JM + slot * 24;
+            float* mj = m.J + slot * 24;
+            if (k == merged) {
+                ++merged;
+                m.body[slot] = body;
+                m.jofs[slot] = slot * 24;
+                std::copy(jm, jm + 24, mjm);
+                std::copy(jj, jj + 24, mj);
+            } else {
+                for (int i = 0; i < 24; ++i) {
+                    mjm[i] += jm[i];
+                    mj[i] += jj[i];
+                }
+            }
+        }
+        m.count[b] = merged;
+    }
+}
+
 void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
                          const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
 {
@@ -213,14 +260,24 @@ void CalculateConstraintForces_SSE(const float* lambda, const float* Jstore, kea
 // the 16 sums run side by side.
 void BlockProduct(float* __restrict block, const float* __restrict jm, const float* __restrict jj)
 {
+#ifdef KEA_HAVE_SSE
+    __m128 cols[6];
+    for (int col = 0; col < 6; ++col)
+        cols[col] = _mm_loadu_ps(jj + col * 4);
+    for (int r = 0; r < 4; ++r) {
+        __m128 acc = _mm_setzero_ps();
+        for (int col = 0; col < 6; ++col)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), cols[col]));
+        _mm_storeu_ps(block + r * 4, acc);
+    }
+#else
     for (int i = 0; i < 16; ++i)
         block[i] = 0;
-#pragma GCC unroll 6
     for (int col = 0; col < 6; ++col)
-#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r)
             for (int s = 0; s < 4; ++s)
                 block[r * 4 + s] += jm[col * 4 + r] * jj[col * 4 + s];
+#endif
 }
 
 // row[j] -= (l * column[j]) * d for j in [from, to).
@@ -269,6 +326,19 @@ inline void Scale4(float* y, float r)
     for (int c = 0; c < 4; ++c)
         y[c] *= r;
 #endif
+}
+
+// v[i] /= d for i in [from, to) (a true division, as the scalar form).
+void DivideBy(float* v, float d, int from, int to)
+{
+    int i = from;
+#ifdef KEA_HAVE_SSE
+    const __m128 dv = _mm_set1_ps(d);
+    for (; i + 4 <= to; i += 4)
+        _mm_storeu_ps(v + i, _mm_div_ps(_mm_loadu_ps(v + i), dv));
+#endif
+    for (; i < to; ++i)
+        v[i] /= d;
 }
 
 // Diagonal terms and the envelope after the off-diagonal assembly.
@@ -335,7 +405,7 @@ void keaLCPMatrix::takeSharedArrays()
     Q = PoolArray<float>(square, "Q");
     Qrhs = PoolArray<float>(np, "Qrhs");
     Qcolumn = PoolArray<float>(np, "Qcolumn");
-    units = PoolArray<float>(np * 4, "units");
+    units = PoolArray<float>(np * 8, "units");
     envelopeRows = PoolArray<int>(np, "envelope rows");
     cached = PoolArray<int>(np, "cached");
     x = PoolArray<float>(np, "x");
@@ -640,40 +710,55 @@ void keaLCPMatrix::solveUnit(float* out, int k) const
 
 void keaLCPMatrix::solveDenseUnits(float* const* outs, const int* ks, int count) const
 {
-    // Up to 4 columns side by side (element (row i, column c) of Y at i * 4 + c), each with
+    if (count > 4)
+        DenseUnits<8>(outs, ks, count);
+    else
+        DenseUnits<4>(outs, ks, count);
+}
+
+template <int W>
+void keaLCPMatrix::DenseUnits(float* const* outs, const int* ks, int count) const
+{
+    // Up to W columns side by side (element (row i, column c) of Y at i * W + c), each with
     // the operations of `solve` on e_k in the same order: the forward substitution of column c
     // is zero above row k_c, so starting it at the smallest k only subtracts exact zeros.
     float* Y = units;
-    std::fill(Y, Y + np * 4, 0.0f);
+    std::fill(Y, Y + np * W, 0.0f);
     int k0 = np;
     for (int c = 0; c < count; ++c) {
-        Y[ks[c] * 4 + c] = 1;
+        Y[ks[c] * W + c] = 1;
         k0 = std::min(k0, ks[c]);
     }
     for (int j = k0; j < np; ++j) {
-        float* yj = Y + j * 4;
-        Scale4(yj, rsD[j]);
+        float* yj = Y + j * W;
+        for (int h = 0; h < W; h += 4)
+            Scale4(yj + h, rsD[j]);
         for (int i = j + 1; i < np; ++i)
             if (first[i] <= j)
-                SubScaled4(Y + i * 4, yj, Achol[i * np + j]);
+                for (int h = 0; h < W; h += 4)
+                    SubScaled4(Y + i * W + h, yj + h, Achol[i * np + j]);
     }
     for (int i = np - 1; i >= 0; --i) {
-        float* yi = Y + i * 4;
-        Scale4(yi, rsD[i]);
+        float* yi = Y + i * W;
+        for (int h = 0; h < W; h += 4)
+            Scale4(yi + h, rsD[i]);
         const float* Li = Achol + i * np;
         for (int j = first[i]; j < i; ++j)
-            SubScaled4(Y + j * 4, yi, Li[j]);
+            for (int h = 0; h < W; h += 4)
+                SubScaled4(Y + j * W + h, yi + h, Li[j]);
     }
     for (int c = 0; c < count; ++c)
         for (int i = 0; i < np; ++i)
-            outs[c][i] = Y[i * 4 + c];
+            outs[c][i] = Y[i * W + c];
 }
 
 void keaLCPMatrix::solveUnits(const int* ks, int count)
 {
-    for (int c = 0; c < count; c += 4) {
-        const int batch = std::min(4, count - c);
-        float* outs[4];
+    // The sparse factor takes 4 columns a pass, the dense one 8.
+    const int width = sparse ? 4 : 8;
+    for (int c = 0; c < count; c += width) {
+        const int batch = std::min(width, count - c);
+        float* outs[8];
         for (int i = 0; i < batch; ++i)
             outs[i] = Ainv + static_cast<size_t>(ks[c + i]) * np;
         if (sparse)
@@ -685,32 +770,38 @@ void keaLCPMatrix::solveUnits(const int* ks, int count)
 
 void keaLCPMatrix::factorQ(float* q, int size) const
 {
-    // L D L^T in place: strict lower part holds L, the diagonal holds D. Right-looking: once
-    // column k is divided by d_k, every later element (i, j), k < j <= i, loses (l_ik l_jk) d_k;
-    // each element thus sees the same terms in the same order as a row-by-row dot product, and
-    // the elements of a row are independent.
+    // L D L^T in place on the system stored by columns (element (i, j) at j * np + i; the part
+    // with i >= j is read): column j below the diagonal becomes L's, the diagonal D. Right-
+    // looking: once column k is divided by d_k, every later element (i, j), k < j <= i, loses
+    // (l_ik l_jk) d_k; each element thus sees the same terms in the same order as a row-by-row
+    // dot product, and a column's elements are independent (and contiguous).
     for (int k = 0; k < size; ++k) {
-        float d = q[k * np + k];
+        float* ck = q + k * np;
+        float d = ck[k];
         if (!(std::fabs(d) > 1e-30f))
             d = 1e-30f;
-        q[k * np + k] = d;
-        for (int i = k + 1; i < size; ++i)
-            Qcolumn[i] = q[i * np + k] = q[i * np + k] / d;
-        for (int i = k + 1; i < size; ++i)
-            TrailingUpdate(q + i * np, Qcolumn, Qcolumn[i], d, k + 1, i + 1);
+        ck[k] = d;
+        DivideBy(ck, d, k + 1, size);
+        for (int j = k + 1; j < size; ++j)
+            TrailingUpdate(q + j * np, ck, ck[j], d, j, size);
     }
 }
 
 void keaLCPMatrix::solveQ(const float* q, float* rhs, int size) const
 {
-    for (int i = 0; i < size; ++i)
-        for (int k = 0; k < i; ++k)
-            rhs[i] -= q[i * np + k] * rhs[k];
+    // Forward by columns (element i loses l_ik y_k for k ascending, as row by row), the
+    // diagonal, then backward by rows: y_i -= l_ki y_k for k ascending.
+    for (int k = 0; k < size; ++k)
+        SubScaled(rhs, q + k * np, rhs[k], k + 1, size);
     for (int i = 0; i < size; ++i)
         rhs[i] /= q[i * np + i];
-    for (int i = size - 1; i >= 0; --i)
+    for (int i = size - 1; i >= 0; --i) {
+        const float* ci = q + i * np;
+        float v = rhs[i];
         for (int k = i + 1; k < size; ++k)
-            rhs[i] -= q[k * np + i] * rhs[k];
+            v -= ci[k] * rhs[k];
+        rhs[i] = v;
+    }
 }
 
 void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaParams params)
@@ -781,8 +872,15 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     blk.body = PoolArray<int>(nb * MaxEntries, "blockbodies");
                     blk.jofs = PoolArray<int>(nb * MaxEntries, "blockjacobians");
                     blk.slot = PoolArray<int>(nb * MaxEntries, "blockslots");
+                    MergedBlocks merged;
+                    merged.count = PoolArray<int>(nb, "mergedcounts");
+                    merged.body = PoolArray<int>(nb * MaxEntries, "mergedbodies");
+                    merged.jofs = PoolArray<int>(nb * MaxEntries, "mergedjacobians");
+                    merged.JM = PoolArray<float>(nb * MaxEntries * 24, "mergedjm");
+                    merged.J = PoolArray<float>(nb * MaxEntries * 24, "mergedj");
                     const float* Jstore = k.Jstore + jrowBase * 12;
-                    bool ok = JM && rhs && blk.count && blk.body && blk.jofs && blk.slot;
+                    bool ok = JM && rhs && blk.count && blk.body && blk.jofs && blk.slot && merged.count && merged.body &&
+                              merged.jofs && merged.JM && merged.J;
                     if (ok) {
                         std::fill(blk.count, blk.count + nb, 0);
                         for (int j = 0; j < nCon && ok; ++j) {
@@ -806,11 +904,12 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     bool sparse = false;
                     if (ok) {
                         calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                        MergeEntries(merged, blk, JM, Jstore, nb);
                         if (nb >= sparseMinBlocks) {
-                            const keaBlockEntries entries{nb,        MaxEntries, blk.count,
-                                                          blk.body,  blk.jofs,   JM,
-                                                          Jstore,    k.slipfactor + rowBase,
-                                                          nRows,     matrix->invStepsize,
+                            const keaBlockEntries entries{nb,           MaxEntries,  merged.count,
+                                                          merged.body,  merged.jofs, merged.JM,
+                                                          merged.J,     k.slipfactor + rowBase,
+                                                          nRows,        matrix->invStepsize,
                                                           params.epsilon};
                             keaPoolPushMark();
                             sparse = matrix->allocateSparse(nRows, entries, sse);
@@ -821,7 +920,8 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     }
                     if (ok) {
                         if (!sparse) {
-                            matrix->calcJinvMJT(JM, Jstore, blk.count, blk.body, blk.jofs, k.slipfactor + rowBase);
+                            matrix->calcJinvMJT(merged.JM, merged.J, merged.count, merged.body, merged.jofs,
+                                                k.slipfactor + rowBase);
                             matrix->factorize();
                         }
                         keaIntermediateFloats("rhs", rhs, np);

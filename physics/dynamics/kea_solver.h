@@ -32,10 +32,10 @@ public:
     void solve(float* x) const;
     /// out = column k of A^-1.
     void solveUnit(float* out, int k) const;
-    /// Columns ks[0..count) of A^-1 into `Ainv` (column k at k * np); the sparse factor takes
-    /// them four at a time.
+    /// Columns ks[0..count) of A^-1 into `Ainv` (column k at k * np), several in one pass.
     void solveUnits(const int* ks, int count);
-    /// In-place L D L^T of a dense size x size system (stride np).
+    /// In-place L D L^T of a dense size x size system stored by columns (element (i, j) at
+    /// j * np + i; the lower part i >= j is read).
     void factorQ(float* Q, int size) const;
     void solveQ(const float* Q, float* rhs, int size) const;
     /// Diagonal i of the Cholesky factor in the rows' own order (the sparse path computes the
@@ -51,9 +51,9 @@ public:
     float* Ainv = nullptr;  ///< cached columns of A^-1 (column k at k * np)
     float* Q = nullptr;
     float* Qrhs = nullptr;
-    float* Qcolumn = nullptr;  ///< scratch of factorQ
+    float* Qcolumn = nullptr;  ///< scratch of factorize (a column of the factor)
     int* envelopeRows = nullptr;  ///< scratch of factorize
-    float* units = nullptr;    ///< 4 columns side by side for the dense unit solves
+    float* units = nullptr;    ///< 8 columns side by side for the dense unit solves
     int* cached = nullptr;
     float* x = nullptr;
     float* rsD = nullptr;
@@ -72,6 +72,8 @@ private:
     void takeSharedArrays();
     /// outs[c] = column ks[c] of A^-1 (count <= 4) from the envelope factor.
     void solveDenseUnits(float* const* outs, const int* ks, int count) const;
+    template <int W>
+    void DenseUnits(float* const* outs, const int* ks, int count) const;
     bool sharedArraysTaken() const;
 };
 
