@@ -417,7 +417,7 @@ bool keaLCPMatrix::sharedArraysTaken() const
     return Ainv && Q && Qrhs && Qcolumn && units && envelopeRows && cached && x && rsD;
 }
 
-bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bool sse)
+bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bool sse, keaSparseCache* cache)
 {
     setSize(rowsIn);
     sparse = nullptr;
@@ -432,7 +432,7 @@ bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bo
     diagonal = PoolArray<float>(np, "diagonal");
     keaSparseFactor* factor = new (PoolArray<keaSparseFactor>(1, "sparse")) keaSparseFactor();
     MeProfileStartSectionFn("factorize", 0);
-    const bool built = factor->build(entries, sse);
+    const bool built = factor->build(entries, sse, cache);
     MeProfileEndSectionFn("factorize");
     if (!built)
         return false;
@@ -912,7 +912,7 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                                                           nRows,        matrix->invStepsize,
                                                           params.epsilon};
                             keaPoolPushMark();
-                            sparse = matrix->allocateSparse(nRows, entries, sse);
+                            sparse = matrix->allocateSparse(nRows, entries, sse, params.sparseCache);
                             if (!sparse)
                                 keaPoolPopMark();
                         }

@@ -15,8 +15,9 @@ public:
     /// Sizes for n rows and takes every array from the kea pool; false when the pool is exhausted.
     bool allocate(int n);
     /// Sizes for n rows and factorises A through a reordered block-sparse factor built from
-    /// the partition's entries (no dense A or factor); false when the pool has no room.
-    bool allocateSparse(int n, const keaBlockEntries& entries, bool sse);
+    /// the partition's entries (no dense A or factor), reusing a plan of `cache` when one
+    /// fits; false when the pool has no room.
+    bool allocateSparse(int n, const keaBlockEntries& entries, bool sse, keaSparseCache* cache = nullptr);
     /// Assembles A from the block entries of the partition (see kea_solver.cpp).
     virtual void calcJinvMJT(const float* JM, const float* J, const int* blockCounts, const int* blockBodies,
                              const int* blockJ, const float* slipfactor) = 0;

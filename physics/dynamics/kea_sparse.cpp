@@ -6,6 +6,7 @@
 #include "physics/dynamics/kea_sparse.h"
 
 #include "physics/dynamics/kea_pool.h"
+#include "physics/dynamics/me_memory.h"
 
 #include <algorithm>
 #include <climits>
@@ -257,6 +258,124 @@ int PopCount(std::uint64_t w)
 
 }  // namespace
 
+namespace {
+
+int SignatureSize(const keaBlockEntries& e)
+{
+    int size = 1 + e.nb;
+    for (int b = 0; b < e.nb; ++b)
+        size += e.count[b];
+    return size;
+}
+
+bool SignatureMatches(const int* sig, const keaBlockEntries& e)
+{
+    if (sig[0] != e.nb)
+        return false;
+    const int* p = sig + 1;
+    for (int b = 0; b < e.nb; ++b) {
+        if (*p++ != e.count[b])
+            return false;
+        const int* body = e.body + b * e.stride;
+        for (int k = 0; k < e.count[b]; ++k)
+            if (*p++ != body[k])
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void keaSparsePlan::adopt(keaSparseFactor& f) const
+{
+    int* p = data + signatureSize;
+    auto next = [&p](long long count) {
+        int* array = p;
+        p += count;
+        return array;
+    };
+    f.perm = next(nb);
+    f.iperm = next(nb);
+    f.colStart = next(nb + 1);
+    f.rowIdx = next(nnz);
+    f.rowStart = next(nb + 1);
+    f.rowBlock = next(nnz - nb);
+    f.rowCol = next(nnz - nb);
+    f.superStart = next(nb);
+    f.bodyStart = next(nBodies + 1);
+    f.bodyItem = next(nItems);
+    f.nnz = nnz;
+    f.bodyLo = bodyLo;
+    f.nBodies = nBodies;
+    f.nItems = nItems;
+}
+
+const keaSparsePlan* keaSparseCache::find(const keaBlockEntries& e)
+{
+    ++clock;
+    for (keaSparsePlan& p : plan)
+        if (p.signatureSize > 0 && p.stride == e.stride && SignatureMatches(p.data, e)) {
+            p.lastUse = clock;
+            ++hits;
+            return &p;
+        }
+    ++misses;
+    return nullptr;
+}
+
+void keaSparseCache::store(const keaBlockEntries& e, const keaSparseFactor& f)
+{
+    keaSparsePlan* p = &plan[0];
+    for (keaSparsePlan& q : plan)
+        if (q.lastUse < p->lastUse)
+            p = &q;
+    const int sig = SignatureSize(e);
+    // The signature, then the arrays in the order `adopt` takes them.
+    const long long need = sig + 3LL * f.nb + 3 + 3LL * f.nnz + f.nBodies + f.nItems;
+    if (need > p->capacity) {
+        MeMemoryAPI.destroy(p->data);
+        p->data = static_cast<int*>(MeMemoryAPI.create(sizeof(int) * static_cast<size_t>(need)));
+        p->capacity = p->data ? need : 0;
+        if (!p->data) {
+            p->signatureSize = 0;
+            return;
+        }
+    }
+    int* out = p->data;
+    *out++ = e.nb;
+    for (int b = 0; b < e.nb; ++b) {
+        *out++ = e.count[b];
+        out = std::copy(e.body + b * e.stride, e.body + b * e.stride + e.count[b], out);
+    }
+    auto put = [&out](const int* array, long long count) { out = std::copy(array, array + count, out); };
+    put(f.perm, f.nb);
+    put(f.iperm, f.nb);
+    put(f.colStart, f.nb + 1);
+    put(f.rowIdx, f.nnz);
+    put(f.rowStart, f.nb + 1);
+    put(f.rowBlock, f.nnz - f.nb);
+    put(f.rowCol, f.nnz - f.nb);
+    put(f.superStart, f.nb);
+    put(f.bodyStart, f.nBodies + 1);
+    put(f.bodyItem, f.nItems);
+    p->signatureSize = sig;
+    p->stride = e.stride;
+    p->nb = f.nb;
+    p->nBodies = f.nBodies;
+    p->nItems = f.nItems;
+    p->nnz = f.nnz;
+    p->bodyLo = f.bodyLo;
+    p->lastUse = clock;
+}
+
+void keaSparseCache::clear()
+{
+    for (keaSparsePlan& p : plan) {
+        MeMemoryAPI.destroy(p.data);
+        p = keaSparsePlan{};
+    }
+}
+
 template <class F>
 void keaSparseFactor::forEachSharing(int b, F&& f) const
 {
@@ -273,11 +392,9 @@ void keaSparseFactor::forEachSharing(int b, F&& f) const
     }
 }
 
-bool keaSparseFactor::build(const keaBlockEntries& e, bool sse)
+bool keaSparseFactor::analyse(const keaBlockEntries& e)
 {
-    in = e;
-    nb = e.nb;
-    const int stride = e.stride, np = nb * 4;
+    const int stride = e.stride;
     bool ok = true;
 
     // Bodies of the partition (a contiguous range of step indices) and their entries.
@@ -294,19 +411,18 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse)
     if (hi < 0)
         return false;
     bodyLo = lo;
-    const int nBodies = hi - lo + 1;
+    nBodies = hi - lo + 1;
+    nItems = items;
     bodyStart = Take<int>(nBodies + 1, "sparse bodystart", ok);
     bodyItem = Take<int>(items, "sparse bodyitems", ok);
     perm = Take<int>(nb, "sparse perm", ok);
     iperm = Take<int>(nb, "sparse iperm", ok);
     colStart = Take<int>(nb + 1, "sparse colstart", ok);
-    rsD = Take<float>(np, "sparse rsD", ok);
-    work = Take<float>(np * 4, "sparse work", ok);
     int* degree = Take<int>(std::max(nb, nBodies), "sparse degree", ok);
-    int* mark = Take<int>(nb, "sparse mark", ok);
+    mark = Take<int>(nb, "sparse mark", ok);
     int* childHead = Take<int>(nb, "sparse childhead", ok);
     int* childNext = Take<int>(nb, "sparse childnext", ok);
-    int* superStart = Take<int>(nb, "sparse supernodes", ok);
+    superStart = Take<int>(nb, "sparse supernodes", ok);
     const int words = (nb + 63) / 64;
     std::uint64_t* adj = Take<std::uint64_t>(static_cast<long long>(nb) * words, "sparse adjacency", ok);
     std::uint64_t* alive = Take<std::uint64_t>(words, "sparse alive", ok);
@@ -415,7 +531,6 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse)
     rowStart = Take<int>(nb + 1, "sparse rowstart", ok);
     rowBlock = Take<int>(nnz - nb, "sparse rowblock", ok);
     rowCol = Take<int>(nnz - nb, "sparse rowcol", ok);
-    L = Take<float>(static_cast<long long>(nnz) * 16, "sparse L", ok);
     if (!ok)
         return false;
     std::fill(rowStart, rowStart + nb + 1, 0);
@@ -438,6 +553,30 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse)
                             ? superStart[j - 1]
                             : j;
     }
+    return true;
+}
+
+bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* cache)
+{
+    in = e;
+    nb = e.nb;
+    const int stride = e.stride, np = nb * 4;
+    bool ok = true;
+    const keaSparsePlan* plan = cache ? cache->find(e) : nullptr;
+    if (plan) {
+        plan->adopt(*this);
+        mark = Take<int>(nb, "sparse mark", ok);
+    } else {
+        if (!analyse(e))
+            return false;
+        if (cache)
+            cache->store(e, *this);
+    }
+    rsD = Take<float>(np, "sparse rsD", ok);
+    work = Take<float>(np * 4, "sparse work", ok);
+    L = Take<float>(static_cast<long long>(nnz) * 16, "sparse L", ok);
+    if (!ok)
+        return false;
 
     // Numeric factorisation, left-looking by block column; `mark` maps a row to its block.
     std::memset(L, 0, sizeof(float) * 16 * static_cast<size_t>(nnz));
