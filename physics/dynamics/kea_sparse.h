@@ -1,11 +1,10 @@
 #pragma once
 /// Block-sparse Cholesky factor of a large partition's matrix A = J M^-1 J^T (+ softness).
 ///
-/// A's 4-row blocks are reordered so that the factor stays sparse: bodies are eliminated by
-/// minimum degree on the graph that joins two bodies sharing a block, and a block goes where
-/// the first of its bodies is eliminated. The factor is stored by block columns (rows of a
-/// column ascending, the diagonal block first), each 4x4 block column-major, and computed
-/// left-looking. All arrays come from the kea pool.
+/// A's 4-row blocks are reordered so that the factor stays sparse: blocks are eliminated by
+/// minimum fill on the graph that joins two blocks sharing a body. The factor is stored by
+/// block columns (rows of a column ascending, the diagonal block first), each 4x4 block
+/// column-major, and computed left-looking. All arrays come from the kea pool.
 
 /// The block entries of a partition as the solver lays them out: block b has count[b]
 /// entries; entry e's body is body[b * stride + e] (-1: none), its J M^-1 part is at
