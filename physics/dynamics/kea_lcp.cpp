@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -37,7 +40,13 @@ T* Take(int count, const char* name)
 // x[i] += col[i] * y (x and col apart).
 void AddScaled(float* __restrict x, const float* __restrict col, float y, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE__) || defined(__x86_64__)
+    const __m128 yv = _mm_set1_ps(y);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, _mm_add_ps(_mm_loadu_ps(x + i), _mm_mul_ps(_mm_loadu_ps(col + i), yv)));
+#endif
+    for (; i < n; ++i)
         x[i] += col[i] * y;
 }
 
