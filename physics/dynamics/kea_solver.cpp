@@ -18,10 +18,19 @@
 // a real block is one (constraint, body) pair overlapping it; a block has at most 4
 // constraints, so at most 8 entries (room is kept for 10).
 //
-// The matrix A is dense and row-major; its envelope (the first nonzero block column of each
-// block row) bounds the Cholesky factor, fill-in included, so the factorisation and the
-// substitutions visit only the envelope. A non-positive pivot (a singular system) is clamped
-// to a small positive value and counted rather than square-rooted.
+// Assembly merges the entries of one body within a block first (their rows are disjoint), so
+// A takes one 4x4 product per pair of bodies a block pair shares.
+//
+// Small partitions: A is dense and row-major; its envelope (the first nonzero block column of
+// each block row) bounds the Cholesky factor, fill-in included, so the factorisation and the
+// substitutions visit only the envelope. The factorisation is right-looking and the
+// substitutions go by columns: each element receives the terms of the row-by-row dot
+// products in the same order, so the results are those of the plain formulas to the bit,
+// while the updates of one column are independent (and the unit solves of the pivoting run
+// several columns side by side). A non-positive pivot (a singular system) is clamped to a
+// small positive value and counted rather than square-rooted. Large partitions go through the
+// reordered block-sparse factor (kea_sparse.cpp), whose ordering the world keeps while the
+// partition's block structure stays.
 
 #include "physics/dynamics/kea_solver.h"
 

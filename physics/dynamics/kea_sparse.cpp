@@ -1,7 +1,26 @@
 // Block-sparse Cholesky of a large partition (see kea_sparse.h).
 //
-// Blocks are 4x4, column-major: element (r, s) at s * 4 + r, so a block column is one SSE
-// vector. The scalar and the SSE kernels perform the same operations in the same order.
+// Method. A = J M^-1 J^T + diag(softness) is symmetric positive definite; its 4x4 blocks
+// form a graph in which two blocks are adjacent when their rows share a body. A symmetric
+// permutation P (the ordering, approximate minimum fill) is chosen so that the factor
+// L L^T = P A P^T has few blocks; the symbolic factorisation then finds the blocks of each
+// column of L (A's blocks below the diagonal and the blocks of the columns whose parent in
+// the elimination tree it is), and the numeric factorisation computes L left-looking, one
+// block column at a time: assemble A's blocks of the column, subtract L_jk L_ik^T for every
+// earlier column k that reaches row j (columns of one supernode summed before subtracting),
+// factor the diagonal block and solve the blocks below it against it.
+//
+// Invariants. Each column's row list is ascending with the diagonal block first; a row's
+// list of earlier blocks (rowStart / rowBlock / rowCol) is ascending in column; a supernode
+// is a run of columns each of whose rows below the diagonal are exactly the next column's.
+// The ordering and the symbolic structure depend only on which bodies each block names, so
+// a plan kept from an earlier solve with the same block structure stands for them.
+//
+// Conventions. Blocks are 4x4, column-major: element (r, s) at s * 4 + r, so a block column
+// is one SSE vector. Vectors are in A's own row order outside and in factor order inside the
+// substitutions. A pivot that is not positive is clamped to a small positive value and
+// counted, never square-rooted. The scalar and the SSE kernels perform the same operations in
+// the same order.
 
 #include "physics/dynamics/kea_sparse.h"
 
@@ -286,28 +305,37 @@ bool SignatureMatches(const int* sig, const keaBlockEntries& e)
 
 }  // namespace
 
+namespace {
+
+// The structure arrays of a factor in the order a plan keeps them, with their lengths.
+template <class Factor, class F>
+void ForEachStructureArray(Factor& f, F&& visit)
+{
+    visit(f.perm, f.nb);
+    visit(f.iperm, f.nb);
+    visit(f.colStart, f.nb + 1);
+    visit(f.rowIdx, f.nnz);
+    visit(f.rowStart, f.nb + 1);
+    visit(f.rowBlock, f.nnz - f.nb);
+    visit(f.rowCol, f.nnz - f.nb);
+    visit(f.superStart, f.nb);
+    visit(f.bodyStart, f.nBodies + 1);
+    visit(f.bodyItem, f.nItems);
+}
+
+}  // namespace
+
 void keaSparsePlan::adopt(keaSparseFactor& f) const
 {
-    int* p = data + signatureSize;
-    auto next = [&p](long long count) {
-        int* array = p;
-        p += count;
-        return array;
-    };
-    f.perm = next(nb);
-    f.iperm = next(nb);
-    f.colStart = next(nb + 1);
-    f.rowIdx = next(nnz);
-    f.rowStart = next(nb + 1);
-    f.rowBlock = next(nnz - nb);
-    f.rowCol = next(nnz - nb);
-    f.superStart = next(nb);
-    f.bodyStart = next(nBodies + 1);
-    f.bodyItem = next(nItems);
     f.nnz = nnz;
     f.bodyLo = bodyLo;
     f.nBodies = nBodies;
     f.nItems = nItems;
+    int* p = data + signatureSize;
+    ForEachStructureArray(f, [&p](int*& array, long long count) {
+        array = p;
+        p += count;
+    });
 }
 
 const keaSparsePlan* keaSparseCache::find(const keaBlockEntries& e)
@@ -347,17 +375,7 @@ void keaSparseCache::store(const keaBlockEntries& e, const keaSparseFactor& f)
         *out++ = e.count[b];
         out = std::copy(e.body + b * e.stride, e.body + b * e.stride + e.count[b], out);
     }
-    auto put = [&out](const int* array, long long count) { out = std::copy(array, array + count, out); };
-    put(f.perm, f.nb);
-    put(f.iperm, f.nb);
-    put(f.colStart, f.nb + 1);
-    put(f.rowIdx, f.nnz);
-    put(f.rowStart, f.nb + 1);
-    put(f.rowBlock, f.nnz - f.nb);
-    put(f.rowCol, f.nnz - f.nb);
-    put(f.superStart, f.nb);
-    put(f.bodyStart, f.nBodies + 1);
-    put(f.bodyItem, f.nItems);
+    ForEachStructureArray(f, [&out](const int* array, long long count) { out = std::copy(array, array + count, out); });
     p->signatureSize = sig;
     p->stride = e.stride;
     p->nb = f.nb;
