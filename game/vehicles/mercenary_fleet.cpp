@@ -26,7 +26,8 @@ bool MERCENARYFLEET::Launch(std::uint32_t slot)
     SITE* site = company_.Site();
     if (!dock || !site)
         return false;
-    const QNMATRIX place = MERCENARY::ParkingPlace(dock, slot) * site->GetWorldMatrix().Inverse();
+    // A ship is placed in world axes, as at the collector-ship dock.
+    const QNMATRIX place = MERCENARY::ParkingPlace(dock, slot);
     auto* ship = new COLLSHIP(site, &place, site->ViewIndex, company_.Identity);
     slots_[slot] = std::make_unique<MERCENARY>(company_, slot, ship);
     return true;

@@ -19,7 +19,7 @@ class PLAYERCOMPANY;
 class MERCENARYFLEET : public MERCENARYCREW {
 public:
     static constexpr std::uint32_t kSlots = 3;
-    static constexpr const char* kNoDockText = "Can't hire mercenaries without a Mercenary Ship Dock";
+    static constexpr const char* kNoDockText = "Mercenaries need a Mercenary Ship Dock";
     static constexpr const char* kLostText = "Mercenary ship %u lost";
 
     explicit MERCENARYFLEET(PLAYERCOMPANY& company);
