@@ -111,9 +111,20 @@ struct WATCH {
     QNVEC3 ArrivedAt;
     bool DefenderLeftHome = false;
     QNWEAK<COLLSHIP> Dismissed;
+    /// While above 0, the raider is held still this far from the player's station's core.
+    float HoldOut = 0.0f;
+    /// While set, the attacked company's ship is held still at HoldAt.
+    bool HoldAttacked = false;
+    QNVEC3 HoldAt;
 
     void Frame()
     {
+        if (COLLSHIP* raider = arena::ShipOf(Raider); raider && HoldOut > 0.0f) {
+            const QNVEC3 core = arena::Position(Station()->RootJoint.Get());
+            arena::Hold(raider, core + StationDirection(QNVEC3(0.6f, 0.3f, -0.74f)) * HoldOut, core);
+        }
+        if (COLLSHIP* foe = arena::ShipOf(Attacked); foe && HoldAttacked)
+            arena::Hold(foe, HoldAt, HoldAt + QNVEC3(0, 0, 1));
         if (PlayerCompany)
             if (const QNQUEUEDMESSAGE* line = PlayerCompany->MessageLine())
                 if (*line->Shown() && (Lines.empty() || Lines.back() != line->Shown()))
@@ -151,6 +162,13 @@ struct WATCH {
                     AttackerClosest = std::min(AttackerClosest, (arena::Position(core) - arena::Position(attacker)).Length());
             }
         }
+    }
+    std::string LastLines(std::size_t n) const
+    {
+        std::string out;
+        for (std::size_t i = Lines.size() > n ? Lines.size() - n : 0; i < Lines.size(); ++i)
+            out += "\"" + Lines[i] + "\" ";
+        return out;
     }
     bool Showed(const char* text) const { return std::find(Lines.begin(), Lines.end(), text) != Lines.end(); }
     float PartsDamage() const
@@ -237,23 +255,11 @@ std::vector<ROADSTEP> ManagerOrders()
     };
 }
 
-TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
+/// From a new game in the suit: a generator and a collector-ship dock on the start beams, the
+/// free ship, the starting items left sold and a mercenary ship dock on a third start beam.
+std::vector<ROADSTEP> StationWithMercenaryDock()
 {
-    ReportToTest();
-    auto w = std::make_shared<WATCH>();
-    std::vector<ROADSTEP> steps = {
-        {"a new game", nullptr, 1, [] { ASSERT_NE(PlayerCompany, nullptr); }},
-        OpenManager(),
-        HireByDrag(0),
-        CloseManager(),
-        {"a hire without a dock is undone and told", nullptr, kSecond,
-         [w] {
-             Require(!MM::Hired(0), "the slot stays hired without a dock");
-             Require(MercShip(0) == nullptr, "a ship came out without a dock");
-             Require(w->Showed(MERCENARYFLEET::kNoDockText), "the player was not told");
-         },
-         [w] { return w->Showed(MERCENARYFLEET::kNoDockText); }, nullptr, 10},
-    };
+    std::vector<ROADSTEP> steps;
     Append(steps, BuildOnStartBeam(2, KIND_GENERATOR, QNVEC3(1, 0, 0)));
     Append(steps, BuildOnStartBeam(0, KIND_COLLSHIPDOCK, QNVEC3(1, 0, 0)));
     std::vector<ROADSTEP> dock = {
@@ -271,6 +277,112 @@ TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
     };
     Append(steps, std::move(dock));
     Append(steps, BuildOnStartBeam(1, KIND_MERCSHIPDOCK, QNVEC3(1, 0, 0)));
+    return steps;
+}
+
+ROADSTEP ARivalWithAShip(const std::shared_ptr<WATCH>& w)
+{
+    return {"a rival with a ship", nullptr, kSecond, [w] { ASSERT_NE(w->Raider, ~0u) << "no rival bought a ship"; },
+            [w] {
+                for (std::uint32_t v : arena::RivalViews())
+                    if (COLLSHIP* ship = arena::ShipOf(v)) {
+                        w->Raider = v;
+                        w->RaiderToll.Watch(ship, false);
+                        return true;
+                    }
+                return false;
+            },
+            nullptr, 600};
+}
+
+ROADSTEP TheRivalJumpsOver(const std::shared_ptr<WATCH>& w)
+{
+    return {"the rival jumps over", [w] { arena::SendRival(w->Raider); }, 10,
+            [w] { ASSERT_TRUE(arena::RivalAtPlayersSite(w->Raider)); },
+            [w] { return arena::RivalAtPlayersSite(w->Raider); }, [w](int) { arena::SendRival(w->Raider); }, 60};
+}
+
+/// The raider let go, its pilot takes it home by its own return.
+ROADSTEP TheRivalGoesHome(const std::shared_ptr<WATCH>& w)
+{
+    return {"the rival goes home",
+            [w] {
+                w->HoldOut = 0.0f;
+                if (AIPILOT* pilot = arena::PilotOf(w->Raider); pilot && arena::RivalAtPlayersSite(w->Raider)) {
+                    pilot->ReturnFlag = true;
+                    pilot->EnterState(PILOTSTATE::RETURN);
+                }
+            },
+            kSecond, [w] { ASSERT_FALSE(arena::RivalAtPlayersSite(w->Raider)); },
+            [w] { return !arena::RivalAtPlayersSite(w->Raider); }, nullptr, 30};
+}
+
+/// Aboard the ship, out to where the hyperjump opens and over to the attacked rival's site.
+std::vector<ROADSTEP> JumpToAttacked(const std::shared_ptr<WATCH>& w)
+{
+    return {
+        {"undock the ship when the dock holds it",
+         [] {
+             if (PlayerCompany->Dock() && PlayerCompany->Dock()->Holding)
+                 Key(SDLK_SPACE);
+         },
+         30, nullptr, [] { return !PlayerCompany->Dock() || !PlayerCompany->Dock()->Holding; }, nullptr, 40},
+        BoardStep("board the ship"),
+        FlyOutToJump("out to where the hyperjump opens", [] { return true; }),
+        {"jump to the rival's site", [w] { shop::JumpFromSite(w->Attacked); }, 100,
+         [w] { ASSERT_EQ(PlayerShip()->CurrentSite.Get(), SiteOf(w->Attacked)); },
+         [w] { return PlayerShip()->CurrentSite.Get() == SiteOf(w->Attacked); },
+         [w](int) { shop::JumpFromSite(w->Attacked); }, 12},
+    };
+}
+
+/// The attacker (slot 1) has come over to the attacked site, arriving at corner `corner` (0-7).
+ROADSTEP AttackerArrives(const std::shared_ptr<WATCH>& w, std::uint32_t corner)
+{
+    return {"the attacker follows to its approach corner",
+            [w] {
+                w->AttackerPulls = MercShip(0)->TriggerPulls;
+                w->Frames = 0;
+            },
+            10,
+            [w, corner] {
+                ASSERT_TRUE(w->Arrived) << "the attacker did not come";
+                const QNVEC3 at = (COLLSHIP::CornerMatrix(corner) * SiteOf(w->Attacked)->GetWorldMatrix()).Translation();
+                EXPECT_LT((w->ArrivedAt - at).Length(), 2.0f) << "not at corner " << corner + 1;
+            },
+            [w] { return w->Arrived; }, nullptr, 30};
+}
+
+int Drive(ROAD& road, const std::shared_ptr<WATCH>& w)
+{
+    GAMEDRIVE drive;
+    drive.Frames = 200000;
+    drive.DrawEvery = 1000;
+    drive.OnFrame = [&](std::uint64_t, const GAMEDRIVERTIMES&) {
+        w->Frame();
+        return road.Frame();
+    };
+    return DriveHeadlessGame(drive, nullptr);
+}
+
+TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
+{
+    ReportToTest();
+    auto w = std::make_shared<WATCH>();
+    std::vector<ROADSTEP> steps = {
+        {"a new game", nullptr, 1, [] { ASSERT_NE(PlayerCompany, nullptr); }},
+        OpenManager(),
+        HireByDrag(0),
+        CloseManager(),
+        {"a hire without a dock is undone and told", nullptr, kSecond,
+         [w] {
+             Require(!MM::Hired(0), "the slot stays hired without a dock");
+             Require(MercShip(0) == nullptr, "a ship came out without a dock");
+             Require(w->Showed(MERCENARYFLEET::kNoDockText), "the player was not told");
+         },
+         [w] { return w->Showed(MERCENARYFLEET::kNoDockText); }, nullptr, 10},
+    };
+    Append(steps, StationWithMercenaryDock());
     Append(steps, ManagerOrders());
 
     std::vector<ROADSTEP> home = {
@@ -307,20 +419,8 @@ TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
                         0.6f * MERCENARY::kPatrolRadius;
          },
          nullptr, 60},
-        {"a rival with a ship", nullptr, kSecond, [w] { ASSERT_NE(w->Raider, ~0u) << "no rival bought a ship"; },
-         [w] {
-             for (std::uint32_t v : arena::RivalViews())
-                 if (COLLSHIP* ship = arena::ShipOf(v)) {
-                     w->Raider = v;
-                     w->RaiderToll.Watch(ship, false);
-                     return true;
-                 }
-             return false;
-         },
-         nullptr, 600},
-        {"the rival jumps over", [w] { arena::SendRival(w->Raider); }, 10,
-         [w] { ASSERT_TRUE(arena::RivalAtPlayersSite(w->Raider)); }, [w] { return arena::RivalAtPlayersSite(w->Raider); },
-         [w](int) { arena::SendRival(w->Raider); }, 60},
+        ARivalWithAShip(w),
+        TheRivalJumpsOver(w),
         {"the defender takes it on and hurts it",
          [w] {
              w->Frames = 0;
@@ -341,23 +441,13 @@ TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
          },
          [w] { return w->RaiderToll.Toll.Damage() > 0.0f && MercShip(1)->TriggerPulls > w->DefenderPulls; }, nullptr,
          90},
-        {"the raider goes home and the defender parks again",
-         [w] {
-             if (AIPILOT* pilot = arena::PilotOf(w->Raider); pilot && arena::RivalAtPlayersSite(w->Raider)) {
-                 pilot->ReturnFlag = true;
-                 pilot->EnterState(PILOTSTATE::RETURN);
-             }
-         },
-         kSecond,
+        TheRivalGoesHome(w),
+        {"the defender parks again", nullptr, kSecond,
          [] {
              ASSERT_NE(Merc(1), nullptr);
              EXPECT_EQ(Merc(1)->State, MERCSTATE::PARKED);
          },
          [] { return Merc(1) && Merc(1)->State == MERCSTATE::PARKED; }, nullptr, 60},
-    };
-    Append(steps, std::move(home));
-
-    std::vector<ROADSTEP> away = {
         {"the rival to attack",
          [w] {
              std::uint32_t best = 0;
@@ -372,31 +462,14 @@ TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
                      w->Parts.push_back(std::make_unique<arena::TOLLKEEPER>(part, false));
          },
          1, [w] { ASSERT_FALSE(w->Parts.empty()) << "no rival has a part to attack"; }},
-        {"undock the ship when the dock holds it",
-         [] {
-             if (PlayerCompany->Dock() && PlayerCompany->Dock()->Holding)
-                 Key(SDLK_SPACE);
-         },
-         30, nullptr, [] { return !PlayerCompany->Dock() || !PlayerCompany->Dock()->Holding; }, nullptr, 40},
-        BoardStep("board the ship"),
-        FlyOutToJump("out to where the hyperjump opens", [] { return true; }),
-        {"jump to the rival's site", [w] { shop::JumpFromSite(w->Attacked); }, 100,
-         [w] { ASSERT_EQ(PlayerShip()->CurrentSite.Get(), SiteOf(w->Attacked)); },
-         [w] { return PlayerShip()->CurrentSite.Get() == SiteOf(w->Attacked); },
-         [w](int) { shop::JumpFromSite(w->Attacked); }, 12},
-        {"the attacker follows to its approach corner",
-         [w] {
-             w->AttackerPulls = MercShip(0)->TriggerPulls;
-             w->Frames = 0;
-         },
-         10,
-         [w] {
-             ASSERT_TRUE(w->Arrived) << "the attacker did not come";
-             const QNVEC3 corner = (COLLSHIP::CornerMatrix(2) * SiteOf(w->Attacked)->GetWorldMatrix()).Translation();
-             EXPECT_LT((w->ArrivedAt - corner).Length(), 2.0f) << "not at corner 3";
-             EXPECT_EQ(MercShip(1)->CurrentSite.Get(), PlayerCompany->Site()) << "the defender left home";
-         },
-         [w] { return w->Arrived; }, nullptr, 30},
+    };
+    Append(steps, std::move(home));
+    Append(steps, JumpToAttacked(w));
+
+    std::vector<ROADSTEP> away = {
+        AttackerArrives(w, 2),
+        {"the defender stays home", nullptr, 1,
+         [] { EXPECT_EQ(MercShip(1)->CurrentSite.Get(), PlayerCompany->Site()) << "the defender left home"; }},
         {"it hurts that station there", nullptr, kSecond,
          [w] {
              std::printf("attack: first hit on the station after %.1f s, its toll %.1f, attacker's closest %.1f\n",
@@ -448,15 +521,114 @@ TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
     Append(steps, std::move(away));
 
     ROAD road(std::move(steps));
-    GAMEDRIVE drive;
-    drive.Frames = 200000;
-    drive.DrawEvery = 1000;
-    drive.OnFrame = [&](std::uint64_t, const GAMEDRIVERTIMES&) {
-        w->Frame();
-        return road.Frame();
+    EXPECT_EQ(Drive(road, w), 0);
+    EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back())
+                                 << "; the HUD's last lines: " << w->LastLines(3);
+}
+
+// One ship hired to attack ships and defend, staying close, at the default (minimized) risk,
+// approaching at corner 8 (the spinner wrapped down from 1):
+// - a rival ship held far out at the player's site is left alone; held near the station it is
+//   taken on;
+// - at the rival's own site the mercenary fights that ship, not the station, and hurts it;
+// - brought below half strength there, it breaks off and goes home while the ship is still
+//   there, and stays home.
+TEST(MercenaryRoad, ShipsAttackCloseDefenceAndMinimizedRisk)
+{
+    ReportToTest();
+    auto w = std::make_shared<WATCH>();
+    std::vector<ROADSTEP> steps = {{"a new game", nullptr, 1, [] { ASSERT_NE(PlayerCompany, nullptr); }}};
+    Append(steps, StationWithMercenaryDock());
+    std::vector<ROADSTEP> orders = {
+        OpenManager(),
+        HireByDrag(0),
+        ClickOrder("Attack ticked", [](MM* m) { return m->CheckBoxes[0]; }),
+        ClickOrder("Ships chosen", [](MM* m) { return m->Radios[1]; }),
+        ClickOrder("Defend ticked", [](MM* m) { return m->CheckBoxes[1]; }),
+        ClickOrder("the approach down from 1 to 8", [](MM* m) { return m->Spinner->Down; }),
+        {"attack ships, stay close, minimize risk, corner 8", nullptr, 1,
+         [] {
+             const MERCENARYRECORD& r = MercenaryState.Records[0];
+             Require(r.AttackOn == 1 && r.AttackTarget == MERC_TARGET_SHIPS, "not attacking ships");
+             Require(r.DefendOn == 1 && r.DefendMode == MERC_DEFEND_STAY_CLOSE, "not staying close");
+             Require(r.Risk == MERC_RISK_MINIMIZE && r.Approach == 8, "not the default risk, or not corner 8");
+         }},
+        CloseManager(),
+        ARivalWithAShip(w),
+        TheRivalJumpsOver(w),
+        {"held far out, the rival is left alone",
+         [w] {
+             arena::PilotOf(w->Raider)->Reset();
+             w->HoldOut = 2.0f * MERCORDERS::kStayCloseRange;
+         },
+         5 * kSecond,
+         [] {
+             EXPECT_EQ(Merc(0)->Fights, 0u) << "the mercenary went after an intruder far from the station";
+             EXPECT_EQ(Merc(0)->State, MERCSTATE::PATROL);
+         }},
+        {"held near the station, it is taken on", [w] { w->HoldOut = 0.5f * MERCORDERS::kStayCloseRange; }, kSecond,
+         [w] {
+             EXPECT_EQ(Merc(0)->State, MERCSTATE::FIGHT);
+             EXPECT_EQ(Merc(0)->Pilot().Target(), arena::ShipOf(w->Raider));
+         },
+         [] { return Merc(0)->State == MERCSTATE::FIGHT && Merc(0)->Pilot().Target() != nullptr; }, nullptr, 20},
+        TheRivalGoesHome(w),
+        // Its ship waits at its own site (set by the test as a chase that found it would): out
+        // of its dock, 100 units in from the corner the mercenary arrives at; the meters it
+        // loses are counted and given back, so that it outlives the fight.
+        {"the rival to attack is the one gone home",
+         [w] {
+             w->Attacked = w->Raider;
+             w->RaiderToll.Watch(arena::ShipOf(w->Raider), true);
+             const QNMATRIX site = SiteOf(w->Attacked)->GetWorldMatrix();
+             const QNVEC3 corner = (COLLSHIP::CornerMatrix(7) * site).Translation();
+             w->HoldAt = corner + (site.Translation() - corner).Normalize() * 100.0f;
+             w->HoldAttacked = true;
+         },
+         1, nullptr},
     };
-    EXPECT_EQ(DriveHeadlessGame(drive, nullptr), 0);
-    EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back());
+    Append(steps, std::move(orders));
+    Append(steps, JumpToAttacked(w));
+    std::vector<ROADSTEP> away = {
+        AttackerArrives(w, 7),
+        {"it fights that ship and hurts it", nullptr, kSecond,
+         [w] {
+             EXPECT_EQ(Merc(0)->Pilot().Target(), arena::ShipOf(w->Attacked)) << "not fighting the ship";
+             EXPECT_GT(w->RaiderToll.Toll.Damage(), 0.0f) << "the ship was not hurt";
+             EXPECT_GT(MercShip(0)->TriggerPulls, w->AttackerPulls) << "the attacker never fired";
+         },
+         [w] { return w->RaiderToll.Toll.Damage() > 0.0f; }, nullptr, 90},
+        {"below half strength it breaks off and goes home",
+         [] {
+             // Both meters, as a beam and a gun hit would leave them: the return home repairs
+             // the ballistic one only.
+             COLLSHIP* ship = MercShip(0);
+             ship->Ballistic = 0.4f * ship->BallisticMax;
+             ship->Electronic = 0.4f * ship->ElectronicMax;
+             ship->UpdateStatus();
+         },
+         10,
+         [w] {
+             ASSERT_NE(MercShip(0), nullptr);
+             EXPECT_EQ(MercShip(0)->CurrentSite.Get(), PlayerCompany->Site());
+             EXPECT_NE(Merc(0)->State, MERCSTATE::FIGHT);
+             EXPECT_EQ(PlayerShip()->CurrentSite.Get(), SiteOf(w->Attacked));
+             COLLSHIP* foe = arena::ShipOf(w->Attacked);
+             EXPECT_TRUE(foe && !foe->IsDestroyed()) << "the fight ended with the ship, not with the risk";
+         },
+         [] { return MercShip(0) && MercShip(0)->CurrentSite.Get() == PlayerCompany->Site(); }, nullptr, 30},
+        {"and stays home while hurt", nullptr, 3 * kSecond,
+         [] {
+             EXPECT_EQ(MercShip(0)->CurrentSite.Get(), PlayerCompany->Site());
+             EXPECT_LT(MercShip(0)->ElectronicFraction(), MERCENARY::kCarefulFraction);
+         }},
+    };
+    Append(steps, std::move(away));
+
+    ROAD road(std::move(steps));
+    EXPECT_EQ(Drive(road, w), 0);
+    EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back())
+                                 << "; the HUD's last lines: " << w->LastLines(3);
 }
 
 }  // namespace
