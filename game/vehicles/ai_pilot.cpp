@@ -62,7 +62,7 @@ AIPILOT::~AIPILOT()
 {
     ReleaseTarget();
     if (State == PILOTSTATE::DOGFIGHT)
-        attackingPlayer_ = false;
+        TakePlayer(false);
     if (--pilots_ == 0)
         claims_.Destroy();
 }
@@ -145,7 +145,7 @@ void AIPILOT::PickWeapon(float cheetahFrom)
 void AIPILOT::EnterState(PILOTSTATE next)
 {
     if (State == PILOTSTATE::DOGFIGHT)
-        attackingPlayer_ = false;
+        TakePlayer(false);
     Previous = State;
     State = next;
     Approach.Stop();
@@ -195,7 +195,7 @@ void AIPILOT::EnterState(PILOTSTATE next)
         Watch.SteerLimit = 15.0f;
         Watch.BreakDistance = 40.0f;
         Watch.Start();
-        attackingPlayer_ = true;
+        TakePlayer(true);
         break;
     case PILOTSTATE::SHOOT:
         PickWeapon(0.6f);
@@ -354,7 +354,7 @@ void AIPILOT::StateGoToWatched()
 
 void AIPILOT::StateDecide()
 {
-    PlayerAttackable = world_.PlayerShip() && !world_.PlayerShipDocked() && !attackingPlayer_;
+    PlayerAttackable = world_.PlayerShip() && !world_.PlayerShipDocked() && !PlayerTaken();
     StationTargets = PlayerAtHome && world_.StationThreats() > StationThreatThreshold;
     if (ReturnFlag)
         EnterState(PILOTSTATE::RETURN);
@@ -383,7 +383,7 @@ void AIPILOT::StateChooseFoe()
                 return;
             }
         }
-    } else if (QNITEM* player = world_.PlayerShip(); player && !world_.PlayerShipDocked() && !attackingPlayer_) {
+    } else if (QNITEM* player = world_.PlayerShip(); player && !world_.PlayerShipDocked() && !PlayerTaken()) {
         SetTarget(player);
         if (ship)
             ship->SetTargetNode(player);

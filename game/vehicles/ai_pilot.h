@@ -104,6 +104,9 @@ public:
     bool AtOwnSite = false;
     bool PlayerAtHome = false;
     std::uint32_t TargetMode = 0;   ///< 2 while a station part is the target
+    /// Whether this pilot takes part in the one-at-a-time fight with the player's ship (the
+    /// shared flag). A pilot flying for the player (a mercenary) neither takes nor heeds it.
+    bool FightsPlayer = true;
     BACKOFF BackOff = BACKOFF::NONE;
     QNTIMER BackOffTimer;
     /// Threats above this make the player's station worth attacking.
@@ -133,6 +136,13 @@ private:
     TASKSTATUS StateFlyOut();
     void StateReturn();
     static std::uint64_t IdentityOf(const QNITEM* node);
+    /// Whether another pilot already fights the player, as this pilot heeds it.
+    bool PlayerTaken() const { return FightsPlayer && attackingPlayer_; }
+    void TakePlayer(bool on)
+    {
+        if (FightsPlayer)
+            attackingPlayer_ = on;
+    }
 
     PILOTWORLD& world_;
     PILOTSHIPREF ship_;

@@ -145,7 +145,7 @@ private:
 
 class GAMEWORLD : public PILOTWORLD {
 public:
-    explicit GAMEWORLD(AICOMPANY& company) : company_(company) {}
+    explicit GAMEWORLD(COMPANY& company) : company_(company) {}
 
     static QNSCENE* Scene() { return GameScenes.Space ? GameScenes.Space : QNSCENE::Current; }
     bool SceneCurrent() const override { return QNSCENE::Current && QNSCENE::Current == Scene(); }
@@ -237,7 +237,7 @@ private:
         return player != &company_ ? player : nullptr;
     }
 
-    AICOMPANY& company_;
+    COMPANY& company_;
 };
 
 class COMPUTERPILOT : public COMPANYPILOT {
@@ -302,6 +302,11 @@ private:
 PILOTSHIP* MakePilotShip(COLLSHIP* ship)
 {
     return new SHIPCONTROL(ship);
+}
+
+PILOTWORLD* MakePilotWorld(COMPANY& company)
+{
+    return new GAMEWORLD(company);
 }
 
 COMPANYPILOT* MakeComputerPilot(AICOMPANY& company)

@@ -21,6 +21,7 @@
 #include "game/world/crew.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
+#include "game/world/mercenary_crew.h"
 #include "game/world/player_controls.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
@@ -99,6 +100,8 @@ PLAYERCOMPANY::PLAYERCOMPANY(std::int32_t view, std::uint32_t identity, COMPANY*
     (new BLACKMARKETPORTAL(site, portalAt, View))->SetState(3, 0, false, true);
     site->SetState(3, 0, false, true);
     EnterSuit();
+    if (MERCENARYCREW::Make)
+        Mercenaries.reset(MERCENARYCREW::Make(*this));
 }
 
 PLAYERCOMPANY::~PLAYERCOMPANY()
@@ -471,6 +474,8 @@ void PLAYERCOMPANY::Update()
     else if (!WatchedFreighter.Get())
         WatchedFreighter = port->Freighter();
     TakeStoreOrder();
+    if (Mercenaries)
+        Mercenaries->Update();
     SITE* shipSite = ShipSite();
     AtOwnSite = !Ship() || shipSite == Site();
     switch (Mode) {

@@ -14,12 +14,14 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <memory>
 
 #include "engine/util/qn_item.h"
 #include "game/world/company.h"
 
 class QNSOUND;
 class QNQUEUEDMESSAGE;
+class MERCENARYCREW;
 
 /// Actions of the default control table that the player's commands read.
 enum PLAYERACTION : std::uint32_t {
@@ -129,6 +131,8 @@ public:
     QNWEAK<GAMENODE> WatchedFreighter;
     /// The site the ship was lost at away from home: entering the suit switches the view back.
     QNWEAK<SITE> ReturnSite;
+    /// The hired mercenary ships, stepped after the store hand-over (null: none are made).
+    std::unique_ptr<MERCENARYCREW> Mercenaries;
     /// The eject camera: this far from the ship, tilted this far back (degrees), looking at a
     /// point this far ahead of it.
     static constexpr float kEjectCameraDistance = 10.0f;

@@ -358,3 +358,32 @@ TEST_F(PilotTest, DogfightClosesInBreaksAwayWeavesAndStopsOutOfRange)
 }
 
 }  // namespace
+
+// A pilot flying for the player (a mercenary's) keeps out of the one-at-a-time fight with the
+// player's ship: it takes on its foe while a rival dogfights the player, and it neither frees the
+// rival's claim when it leaves its own dogfight nor makes one of its own.
+TEST_F(PilotTest, AMercenaryPilotKeepsOutOfTheFightWithThePlayer)
+{
+    game.PlayerShipItem = new QNITEM("PLAYERSHIP");
+    game.Root.AddChild(game.PlayerShipItem);
+    CREW rival(game, 1), mercenary(game, 2);
+    mercenary.Pilot.FightsPlayer = false;
+    Frame({&rival});
+    Frame({&rival});
+    ASSERT_EQ(rival.Pilot.State, PILOTSTATE::DOGFIGHT);
+    ASSERT_TRUE(AIPILOT::AttackingPlayer());
+
+    Frame({&mercenary});
+    Frame({&mercenary});
+    EXPECT_EQ(mercenary.Pilot.State, PILOTSTATE::DOGFIGHT) << "held off by the rival's fight";
+    mercenary.Pilot.EnterState(PILOTSTATE::WAIT);
+    EXPECT_TRUE(AIPILOT::AttackingPlayer()) << "the mercenary freed the rival's claim";
+
+    rival.Pilot.EnterState(PILOTSTATE::WAIT);
+    ASSERT_FALSE(AIPILOT::AttackingPlayer());
+    mercenary.Pilot.EnterState(PILOTSTATE::DECIDE);
+    Frame({&mercenary});
+    Frame({&mercenary});
+    EXPECT_EQ(mercenary.Pilot.State, PILOTSTATE::DOGFIGHT);
+    EXPECT_FALSE(AIPILOT::AttackingPlayer()) << "the mercenary's dogfight claims the player";
+}
