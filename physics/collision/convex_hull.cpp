@@ -16,6 +16,7 @@
 
 #include "physics/collision/convex_hull.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,18 @@ void FillClimbGraph(CxConvexHull* h)
         for (int c = 0; c < 3; ++c)
             h->climbPoints[i][c] = h->vertices[i].position[c];
         h->climbPoints[i][3] = 0;
+    }
+    for (int k = 0; k < 8; ++k) {
+        const MeReal d[3] = {k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+        int best = 0;
+        MeReal top = -FLT_MAX;
+        for (int i = 0; i < h->vertexCount; ++i) {
+            const MeReal* p = h->climbPoints[i];
+            const MeReal value = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];
+            if (value > top)
+                top = value, best = i;
+        }
+        h->climbOctant[k] = static_cast<unsigned short>(best);
     }
 }
 

@@ -54,6 +54,9 @@ struct CxConvexHull {
     MeReal (*climbPoints)[4] = nullptr;
     unsigned short* climbFirst = nullptr;
     unsigned short* climbNeighbours = nullptr;
+    /// Where a climb with no previous support starts: for the octant of the direction (bit
+    /// k set when component k is positive), the vertex highest along that octant's diagonal.
+    unsigned short climbOctant[8] = {};
 };
 
 /// The hull of `count` points (3 floats each) through qhull. `normalMode` 1 gives every ring

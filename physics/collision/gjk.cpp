@@ -93,9 +93,12 @@ int HullClimb(const CxConvexHull* h, int start, const MeReal d[3])
 {
     if (h->vertexCount <= 0)
         return -1;
-    start = (start >= 0 && start < h->vertexCount) ? start : 0;
-    if (h->climbPoints)
+    if (h->climbPoints) {
+        if (start < 0 || start >= h->vertexCount)
+            start = h->climbOctant[(d[0] > 0) | (d[1] > 0) << 1 | (d[2] > 0) << 2];
         return PackedClimb(h, start, d);
+    }
+    start = (start >= 0 && start < h->vertexCount) ? start : 0;
     const CxVertex* cur = &h->vertices[start];
     MeReal best = Dot(cur->position, d);
     const CxVertex* from = nullptr;

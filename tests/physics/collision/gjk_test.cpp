@@ -222,10 +222,10 @@ struct TwoCubes {
 
 namespace {
 
-// Checks the support climb of `hull` against the highest vertex, from every start vertex,
-// along random directions (and the six axis directions, where box faces tie): the climb
-// must reach the highest value, and the packed graph must end on the vertex the walk over
-// the vertex records ends on.
+// Checks the support climb of `hull` against the highest vertex, from every start vertex
+// and from none (-1), along random directions (and the six axis directions, where box faces
+// tie): the climb must reach the highest value, and from a given start the packed graph must
+// end on the vertex the walk over the vertex records ends on.
 void CheckClimb(CxConvexHull* hull, int directions)
 {
     McdConvexSet set;
@@ -242,10 +242,12 @@ void CheckClimb(CxConvexHull* hull, int directions)
             const MeReal* p = hull->vertices[i].position;
             highest = std::fmax(highest, p[0] * d[0] + p[1] * d[1] + p[2] * d[2]);
         }
-        for (int start = 0; start < hull->vertexCount; ++start) {
+        for (int start = -1; start < hull->vertexCount; ++start) {
             MeReal world[3], local[3], value;
             const int packed = McdConvexSetSupport(&set, start, d, world, local, &value);
             ASSERT_EQ(value, highest) << "start " << start << " direction " << t;
+            if (start < 0)
+                continue;
             const MeReal* p = hull->vertices[packed].position;
             EXPECT_EQ(local[0], p[0]);
             EXPECT_EQ(local[2], p[2]);
