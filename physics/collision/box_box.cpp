@@ -45,6 +45,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "physics/collision/contact_cull.h"
 #include "physics/collision/pair_local.h"
@@ -163,21 +166,28 @@ inline Lanes Abs(Lanes v)
     return std::bit_cast<Lanes>(std::bit_cast<IntLanes>(v) & IntLanes{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
 }
 
+// Lane-wise square roots (each exact, as the scalar root).
+inline Lanes Sqrt(Lanes v)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_sqrt_ps(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
 // The fifteen-axis test with the decisions of the line-test object's box-box test. R's rows
 // are box 2's axes in box 1's frame, so R[j][i] is the cosine between axis i of box 1 and
 // axis j of box 2; A = |R|. Projected radii: box 1 along its axis i is e1_i, box 2 along it
 // sum_j e2_j A[j][i]; along a_i x b_j box 1's radius uses the two other rows of column j
 // ... and box 2's the two other rows of column i of A (entries of a rotation are cofactors).
-// An edge axis's separation is raw / length with length = sqrt(1 - c^2); while it is
-// negative it is compared in squares, so the root is taken only for a separating or a
-// winning axis.
+// An edge axis's separation is raw / length with length = sqrt(1 - c^2).
 bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr R,
                     const MeReal (*A)[3])
 {
     const MeReal* t = R[3];
     MeReal best = -FLT_MAX, bestFace = -FLT_MAX;
     int kind = 0, ia = 0, ib = 0;
-    bool crossWon = false;
 
     // A face axis with s >= 0 settles the outcome: the best separation is at least s, so the
     // pair makes no contacts whatever the other axes say. Its answer is that axis.
@@ -210,7 +220,16 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     const Lanes absCol[3] = {Abs(col[0]), Abs(col[1]), Abs(col[2])};
     const Lanes e2Next = {e2[1], e2[2], e2[0], 0}, e2Last = {e2[2], e2[0], e2[1], 0};
     constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
-    MeReal raws[3][4], sines[3][4];
+    // Then the selection, lane-wise: an axis counts when sine2 > minSine2 (the three used
+    // lanes); one with raw > length tolerance separates the boxes. Among the others the edge
+    // axes' separations s = raw / length race the best face axis: the first largest s (i
+    // before j) wins when it beats that face's separation plus the tolerance, which is the
+    // answer of trying them one by one with a bar that rises to each winner. Roots and
+    // quotients are exact lane by lane, so each s is the scalar one.
+    const IntLanes used = {-1, -1, -1, 0};
+    const Lanes lowest = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    Lanes top = lowest, lengths[3];
+    IntLanes topRow = {0, 0, 0, 0}, separates = {0, 0, 0, 0};
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const int i1 = kNext[i], i2 = kLast[i];
@@ -223,30 +242,25 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
         const Lanes r2 = e2Next * aLast + e2Last * aNext;
         const Lanes raw = Abs(lt) - r1 - r2;
         const Lanes sine2 = 1.0f - col[i] * col[i];
-        std::memcpy(raws[i], &raw, sizeof raw);
-        std::memcpy(sines[i], &sine2, sizeof sine2);
+        const IntLanes valid = (sine2 > minSine2) & used;
+        const Lanes length = Sqrt(sine2);
+        lengths[i] = length;
+        separates |= valid & (raw > length * tolerance);
+        const Lanes sep = valid ? raw / length : lowest;
+        const IntLanes higher = sep > top;
+        top = higher ? sep : top;
+        topRow = higher ? IntLanes{i, i, i, i} : topRow;
     }
+    if (separates[0] | separates[1] | separates[2])
+        return false;
+    int lane = 0;
 #pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j) {
-            const MeReal sine2 = sines[i][j];
-            if (sine2 <= minSine2)
-                continue;
-            const MeReal raw = raws[i][j];
-            const MeReal bar = crossWon ? best : bestFace + tolerance;
-            if (raw < 0 && tolerance >= 0) {
-                // s = raw / length < 0 beats a bar below it: raw^2 < bar^2 sine2.
-                if (!(bar < 0 && raw * raw < bar * bar * sine2))
-                    continue;
-            }
-            const MeReal length = std::sqrt(sine2);
-            if (raw > length * tolerance)
-                return false;
-            const MeReal s = raw / length;
-            if (s > bar)
-                best = s, kind = 2, ia = i, ib = j, crossWon = true, out->length = length;
-        }
+    for (int k = 1; k < 3; ++k)
+        if (top[k] > top[lane] || (top[k] == top[lane] && topRow[k] < topRow[lane]))
+            lane = k;
+    if (top[lane] > bestFace + tolerance) {
+        best = top[lane], kind = 2, ia = topRow[lane], ib = lane;
+        out->length = lengths[ia][lane];
     }
 
     return Answer(out, best, kind, ia, ib);
@@ -563,6 +577,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
     };
     auto measure = [&](int a, int b, int c) { return PlaneMeasure(rx[a], ry[a], rx[b], ry[b], rx[c], ry[c]); };
     unsigned ring = 1;
+    int size = 1;
     auto prevOf = [&ring](int r) {
         const unsigned below = ring & ((1u << r) - 1);
         return 31 - __builtin_clz(below ? below : ring);
@@ -583,6 +598,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         return 1;
     const int second = place[i++];
     ring |= 1u << second;
+    ++size;
     if (maxCount > 2) {
         for (; i < count; ++i) {
             const int c = place[i];
@@ -591,6 +607,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
                 if ((s > 0) != (second < c))
                     return -1;
                 ring |= 1u << c;
+                ++size;
                 area[second] = area[c] = s > 0 ? s : -s;
                 ++i;
                 break;
@@ -612,7 +629,9 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         update(prev);
         update(c);
         update(next);
-        while (__builtin_popcount(ring) > maxCount) {
+        // The ring held at most maxCount nodes before this one: one leaves when it is over.
+        if (++size > maxCount) {
+            --size;
             unsigned m = ring & ~1u;
             int best = __builtin_ctz(m);
             MeReal smallest = area[best];
@@ -790,7 +809,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         face = er[k];
         mid = face + 0.5f * axis.separation;
     }
-    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    const int k1 = k == 2 ? 0 : k + 1, k2 = k == 0 ? 2 : k - 1;
     MeReal x[11], y[11], z[11];
     int count = ClipIncidentFacePlanar(x, y, z, er, k, sr, incident, ei, tol);
     if (count < 0) {
@@ -836,15 +855,22 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         return PatchContacts<kFaceMax + 1>(result, axis, R, t1, points, count, true, support);
     }
     const MeI16 dims = AxisDims(axis, R);
-    const MeReal *a1 = frame[k1], *a2 = frame[k2], *a = frame[k], *o = frame[3];
+    // Copies, so that the contacts' stores need not be read back through the pointers.
+    const MeReal a1[3] = {frame[k1][0], frame[k1][1], frame[k1][2]};
+    const MeReal a2[3] = {frame[k2][0], frame[k2][1], frame[k2][2]};
+    const MeReal a[3] = {frame[k][0], frame[k][1], frame[k][2]};
+    const MeReal o[3] = {frame[3][0], frame[3][1], frame[3][2]};
+    const MeReal normal[3] = {result->normal[0], result->normal[1], result->normal[2]};
     for (int j = 0; j < n2; ++j) {
         const int i = keep[j];
         const MeReal qy = turn * py[i];
         McdContact& c = result->contacts[j];
+#pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
             c.position[m] = px[i] * a1[m] + qy * a2[m] + h[i] * a[m] + o[m];
+#pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
-            c.normal[m] = result->normal[m];
+            c.normal[m] = normal[m];
         c.separation = sep[i];
         c.dims = dims;
         c.element1 = c.element2 = nullptr;
