@@ -99,22 +99,44 @@ struct Axis {
     MeReal length = 1;  ///< |a x b| of an edge axis
 };
 
-// Box 2's pose in box 1's frame (as `PoseIn`; `offset` its translation) and A = |R| beside
-// it, each entry taken from the value just computed rather than reloaded from the pose.
-inline void RelativePose(MeReal R[4][4], MeReal A[3][3], MeConstMatrix4Ptr f, MeConstMatrix4Ptr g,
-                         const MeReal offset[3])
+// Four floats (GCC/Clang vector extension): a row of a pose, or one value per axis.
+using Lanes = MeReal __attribute__((vector_size(16)));
+using IntLanes = int __attribute__((vector_size(16)));
+
+inline Lanes Abs(Lanes v)
 {
-    #pragma GCC unroll 3
+    return std::bit_cast<Lanes>(std::bit_cast<IntLanes>(v) & IntLanes{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+}
+
+inline Lanes Load(const MeReal* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(MeReal* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// (v1, v2, v0) and (v2, v0, v1): lane i gets component i + 1, resp. i + 2 (mod 3).
+inline Lanes Next(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
+inline Lanes Last(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
+
+// Box 2's pose in box 1's frame (as `PoseIn`, from the offset d of the centres) and A = |R|
+// beside it, rows of four with a zero fourth lane. Row i of R is sum_m g[i][m] f^T[m], the
+// dot products g_i . f_j for all j at once, summed in the order of `Dot`; so is d's.
+inline void RelativePose(MeReal R[4][4], MeReal A[3][4], MeConstMatrix4Ptr f, MeConstMatrix4Ptr g,
+                         const MeReal d[3])
+{
+    const Lanes c0 = {f[0][0], f[1][0], f[2][0], 0}, c1 = {f[0][1], f[1][1], f[2][1], 0},
+                c2 = {f[0][2], f[1][2], f[2][2], 0};
+    const IntLanes xyz = {-1, -1, -1, 0};
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        #pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j) {
-            const MeReal r = Dot(g[i], f[j]);
-            R[i][j] = r;
-            A[i][j] = std::fabs(r);
-        }
-        R[i][3] = 0;
-        R[3][i] = offset[i];
+        const Lanes r = std::bit_cast<Lanes>(std::bit_cast<IntLanes>(g[i][0] * c0 + g[i][1] * c1 + g[i][2] * c2) & xyz);
+        Store(R[i], r);
+        Store(A[i], Abs(r));
     }
+    Store(R[3], d[0] * c0 + d[1] * c1 + d[2] * c2);
     R[3][3] = 1;
 }
 
@@ -136,9 +158,12 @@ void Orient(Axis* out, MeConstMatrix4Ptr R)
     // below need not wait for the stores.
     MeReal axis[3];
     if (out->kind == 0) {
+        // e_a . t is t_a.
+        const MeReal sign = t[ia] > 0 ? -1.0f : 1.0f;
 #pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
-            axis[m] = m == ia ? 1.0f : 0.0f;
+            out->normal[m] = m == ia ? sign : 0.0f;
+        return;
     } else if (out->kind == 1) {
 #pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
@@ -157,14 +182,6 @@ void Orient(Axis* out, MeConstMatrix4Ptr R)
         out->normal[m] = sign * axis[m];
 }
 
-// Four floats (GCC/Clang vector extension) for the edge axes of the fifteen-axis test.
-using Lanes = MeReal __attribute__((vector_size(16)));
-using IntLanes = int __attribute__((vector_size(16)));
-
-inline Lanes Abs(Lanes v)
-{
-    return std::bit_cast<Lanes>(std::bit_cast<IntLanes>(v) & IntLanes{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
-}
 
 // Lane-wise square roots (each exact, as the scalar root).
 inline Lanes Sqrt(Lanes v)
@@ -179,21 +196,26 @@ inline Lanes Sqrt(Lanes v)
 // The fifteen-axis test with the decisions of the line-test object's box-box test. R's rows
 // are box 2's axes in box 1's frame, so R[j][i] is the cosine between axis i of box 1 and
 // axis j of box 2; A = |R|. Projected radii: box 1 along its axis i is e1_i, box 2 along it
-// sum_j e2_j A[j][i]; along a_i x b_j box 1's radius uses the two other rows of column j
-// ... and box 2's the two other rows of column i of A (entries of a rotation are cofactors).
-// An edge axis's separation is raw / length with length = sqrt(1 - c^2).
+// sum_j e2_j A[j][i]; along a_i x b_j box 1's radius uses the two other entries of row j
+// and box 2's the two other rows of column i of A (entries of a rotation are cofactors).
+// An edge axis's separation is raw / length with length = sqrt(1 - c^2). Box 1's face axes
+// and, for each j, the edge axes a_i x b_j are worked for all i at once (a lane per i), each
+// with the products and sums of the scalar expressions in their order.
 bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr R,
-                    const MeReal (*A)[3])
+                    const MeReal (*A)[4])
 {
     const MeReal* t = R[3];
     MeReal best = -FLT_MAX, bestFace = -FLT_MAX;
     int kind = 0, ia = 0, ib = 0;
+    const Lanes tv = {t[0], t[1], t[2], 0}, e1v = {e1[0], e1[1], e1[2], 0};
+    const Lanes a0 = Load(A[0]), a1 = Load(A[1]), a2 = Load(A[2]);
 
     // A face axis with s >= 0 settles the outcome: the best separation is at least s, so the
     // pair makes no contacts whatever the other axes say. Its answer is that axis.
+    const Lanes faces = Abs(tv) - e1v - (e2[0] * a0 + e2[1] * a1 + e2[2] * a2);
     #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        const MeReal s = std::fabs(t[i]) - e1[i] - (e2[0] * A[0][i] + e2[1] * A[1][i] + e2[2] * A[2][i]);
+        const MeReal s = faces[i];
         if (s > tolerance)
             return false;
         if (s >= 0)
@@ -213,54 +235,50 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
             best = bestFace = s, kind = 1, ib = j;
     }
     const MeReal minSine2 = tolerance * tolerance > 1e-6f ? tolerance * tolerance : 1e-6f;
-    // Every edge axis a_i x b_j first, four lanes (j) at a time: raw, the unnormalised
-    // separation |L.t| - r1 - r2, and sine2 = |L|^2, each with the products and sums of the
-    // scalar expressions in their order. Column i of R holds the cosines R[j][i] over j.
-    const Lanes col[3] = {{R[0][0], R[1][0], R[2][0], 0}, {R[0][1], R[1][1], R[2][1], 0}, {R[0][2], R[1][2], R[2][2], 0}};
-    const Lanes absCol[3] = {Abs(col[0]), Abs(col[1]), Abs(col[2])};
-    const Lanes e2Next = {e2[1], e2[2], e2[0], 0}, e2Last = {e2[2], e2[0], e2[1], 0};
-    constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
-    // Then the selection, lane-wise: an axis counts when sine2 > minSine2 (the three used
-    // lanes); one with raw > length tolerance separates the boxes. Among the others the edge
-    // axes' separations s = raw / length race the best face axis: the first largest s (i
-    // before j) wins when it beats that face's separation plus the tolerance, which is the
-    // answer of trying them one by one with a bar that rises to each winner. Roots and
-    // quotients are exact lane by lane, so each s is the scalar one.
+    // The edge axes a_i x b_j, for each j the three i in lanes: raw, the unnormalised
+    // separation |L.t| - r1 - r2, and sine2 = |L|^2. L's components i1 = i + 1, i2 = i + 2
+    // are -R[j][i2], R[j][i1]; box 1's radius is e1_i1 A[j][i2] + e1_i2 A[j][i1], box 2's
+    // e2_j1 A[j2][i] + e2_j2 A[j1][i]. Then the selection: an axis counts when sine2 >
+    // minSine2 (the three used lanes); one with raw > length tolerance separates the boxes.
+    // Among the others the edge axes' separations s = raw / length race the best face axis:
+    // the first largest s (i before j) wins when it beats that face's separation plus the
+    // tolerance, which is the answer of trying them one by one with a bar that rises to each
+    // winner. Roots and quotients are exact lane by lane, so each s is the scalar one.
+    const Lanes rows[3] = {a0, a1, a2};
+    const Lanes tNext = Next(tv), tLast = Last(tv), e1Next = Next(e1v), e1Last = Last(e1v);
     const IntLanes used = {-1, -1, -1, 0};
     const Lanes lowest = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
     Lanes top = lowest, lengths[3];
-    IntLanes topRow = {0, 0, 0, 0}, separates = {0, 0, 0, 0};
+    IntLanes topColumn = {0, 0, 0, 0}, separates = {0, 0, 0, 0};
+    constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
 #pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = kNext[i], i2 = kLast[i];
-        // L = a_i x b_j: components i1, i2 are -R[j][i2], R[j][i1]. Box 1's radius uses
-        // A[j][i2], A[j][i1]; box 2's e2[j1] A[j2][i] + e2[j2] A[j1][i].
-        const Lanes lt = col[i1] * t[i2] - col[i2] * t[i1];
-        const Lanes r1 = e1[i1] * absCol[i2] + e1[i2] * absCol[i1];
-        const Lanes a = absCol[i];
-        const Lanes aLast = {a[2], a[0], a[1], 0}, aNext = {a[1], a[2], a[0], 0};
-        const Lanes r2 = e2Next * aLast + e2Last * aNext;
+    for (int j = 0; j < 3; ++j) {
+        const int j1 = kNext[j], j2 = kLast[j];
+        const Lanes r = Load(R[j]);
+        const Lanes lt = Next(r) * tLast - Last(r) * tNext;
+        const Lanes r1 = e1Next * Last(rows[j]) + e1Last * Next(rows[j]);
+        const Lanes r2 = e2[j1] * rows[j2] + e2[j2] * rows[j1];
         const Lanes raw = Abs(lt) - r1 - r2;
-        const Lanes sine2 = 1.0f - col[i] * col[i];
+        const Lanes sine2 = 1.0f - r * r;
         const IntLanes valid = (sine2 > minSine2) & used;
         const Lanes length = Sqrt(sine2);
-        lengths[i] = length;
+        lengths[j] = length;
         separates |= valid & (raw > length * tolerance);
         const Lanes sep = valid ? raw / length : lowest;
         const IntLanes higher = sep > top;
         top = higher ? sep : top;
-        topRow = higher ? IntLanes{i, i, i, i} : topRow;
+        topColumn = higher ? IntLanes{j, j, j, j} : topColumn;
     }
     if (separates[0] | separates[1] | separates[2])
         return false;
     int lane = 0;
 #pragma GCC unroll 3
     for (int k = 1; k < 3; ++k)
-        if (top[k] > top[lane] || (top[k] == top[lane] && topRow[k] < topRow[lane]))
+        if (top[k] > top[lane])
             lane = k;
     if (top[lane] > bestFace + tolerance) {
-        best = top[lane], kind = 2, ia = topRow[lane], ib = lane;
-        out->length = lengths[ia][lane];
+        best = top[lane], kind = 2, ia = lane, ib = topColumn[lane];
+        out->length = lengths[ib][lane];
     }
 
     return Answer(out, best, kind, ia, ib);
@@ -280,10 +298,8 @@ MeI16 AxisDims(const Axis& axis, MeConstMatrix4Ptr R)
     if (axis.kind == 2)
         return 257;
     if (axis.kind == 0) {
-        MeReal inB[3];
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j)
-            inB[j] = Dot(axis.normal, R[j]);
+        // The normal is +-e_a: its components on box 2's axes are +-R[j][a].
+        const MeReal inB[3] = {R[0][axis.a], R[1][axis.a], R[2][axis.a]};
         return static_cast<MeI16>(2 | (feature(inB) << 8));
     }
     return static_cast<MeI16>(feature(axis.normal) | (2 << 8));
@@ -826,6 +842,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
     const MeReal keepBelow = 0.01f * axis.separation;
     MeReal px[kFaceMax + 1], py[kFaceMax + 1], h[kFaceMax + 1], sep[kFaceMax + 1];
     int kept = 0;
+    MeReal deepest = 0;
     for (int q = 0; q < count; ++q) {
         const MeReal np = turn * z[q];
         const MeReal s = axis.kind == 0 ? face - np : np - face;
@@ -834,12 +851,14 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
             py[kept] = turn * y[q];
             h[kept] = z[q] + (mid - np) * turn;
             sep[kept++] = s;
+            deepest = s < deepest ? s : deepest;
         }
     }
     const int cap = McdResultContactCap(result);
     if (kept == 0 || cap == 0)
         return result->contactCount = 0;
-    DeepestAtTheOverlap(sep, kept, axis.separation);
+    if (deepest > axis.separation)
+        DeepestAtTheOverlap(sep, kept, axis.separation);
     int keep[kFaceMax + 1];
     const int n2 = PolygonCull(keep, px, py, h, sep, kept, cap < kMcdContactCandidateMax ? cap : kMcdContactCandidateMax);
     if (n2 < 0) {
@@ -942,41 +961,9 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
     const MeReal d[3] = {t2[3][0] - t1[3][0], t2[3][1] - t1[3][1], t2[3][2] - t1[3][2]};
     if (Dot(d, d) > 3 * (Dot(e1, e1) + Dot(e2, e2) + tolerance * tolerance))
         return NoContact(result);
-    // Box 1's face axes in the test's order and arithmetic, each from the offset and one column
-    // of |R|: an axis whose separation is bounded below 0 cannot settle the test and is
-    // skipped (a column of a rotation has |entries| summing to at least 1, so box 2 reaches at
-    // least its least half extent along the axis); one that separates beyond the padding or
-    // touches settles it without the rest of the pose, as the full test would. The bounds are
-    // taken together first: most overlapping pairs skip the lot on one branch.
-    MeReal offset[3];
-    {
-        const MeReal least = (e2[0] < e2[1] ? (e2[0] < e2[2] ? e2[0] : e2[2]) : (e2[1] < e2[2] ? e2[1] : e2[2])) *
-                             (1 - 1e-4f);
-        const MeReal margin = 1e-5f * (e2[0] + e2[1] + e2[2] + e1[0] + e1[1] + e1[2]);
-        unsigned open = 0;
-        for (int i = 0; i < 3; ++i) {
-            offset[i] = Dot(d, t1[i]);
-            const MeReal ti = std::fabs(offset[i]);
-            open |= unsigned(!(ti - e1[i] - least < -margin * (1 + ti))) << i;
-        }
-        for (; open; open &= open - 1) {
-            const int i = __builtin_ctz(open);
-            const MeReal s = std::fabs(offset[i]) - e1[i] -
-                             (e2[0] * std::fabs(Dot(t2[0], t1[i])) + e2[1] * std::fabs(Dot(t2[1], t1[i])) +
-                              e2[2] * std::fabs(Dot(t2[2], t1[i])));
-            if (s > tolerance)
-                return NoContact(result);
-            if (s >= 0) {
-                result->contactCount = 0;
-                const MeReal sign = offset[i] > 0 ? -1.0f : 1.0f;
-                for (int m = 0; m < 3; ++m)
-                    result->normal[m] = sign * t1[i][m];
-                return 0;
-            }
-        }
-    }
-    MeReal pose[4][4], A[3][3];
-    RelativePose(pose, A, t1, t2, offset);
+    alignas(16) MeReal pose[4][4];
+    alignas(16) MeReal A[3][4];
+    RelativePose(pose, A, t1, t2, d);
 
     Axis axis;
     if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A))
