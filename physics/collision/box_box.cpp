@@ -577,15 +577,13 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
     // candidate in the culling's order (the deepest swapped to the front).
     int place[kFaceMax + 1], at[kFaceMax + 1];
     MeReal rx[kFaceMax + 1], ry[kFaceMax + 1], rh[kFaceMax + 1], area[kFaceMax + 1];
+    // Candidate k of the culling is point k, but for the deepest (candidate 0) and point 0
+    // (candidate `deepest`), which swap.
     const int forward = twiceArea > 0 ? 1 : count - 1;
     for (int r = 0, i = deepest; r < count; ++r, i = i + forward < count ? i + forward : i + forward - count) {
         at[r] = i;
         rx[r] = x[i], ry[r] = y[i], rh[r] = h[i];
-    }
-    for (int i = 1; i < count; ++i) {
-        const int c = i == deepest ? 0 : i;
-        const int step = twiceArea > 0 ? c - deepest : deepest - c;
-        place[i] = step < 0 ? step + count : step;
+        place[i == 0 ? deepest : (i == deepest ? 0 : i)] = r;
     }
     auto similar = [&](int a, int b) {
         const MeReal dx = rx[a] - rx[b], dy = ry[a] - ry[b], dz = rh[a] - rh[b];
@@ -634,17 +632,22 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         const int c = place[i];
         const int prev = prevOf(c), next = nextOf(c);
         // Outside the edge it splits, or inside the hull and dropped.
-        if (!(measure(prev, next, c) < 0))
+        const MeReal outside = measure(prev, next, c);
+        if (!(outside < 0))
             continue;
         bool near = false;
         for (unsigned m = ring; m; m &= m - 1)
             near |= similar(__builtin_ctz(m), c);
         if (near)
             continue;
+        // The areas of c and its neighbours; c's measure (prev, c, next) is the one just taken
+        // with two points swapped, which negates it exactly.
+        if (prev != 0)
+            area[prev] = measure(prevOf(prev), prev, c);
         ring |= 1u << c;
-        update(prev);
-        update(c);
-        update(next);
+        area[c] = -outside;
+        if (next != 0)
+            area[next] = measure(c, next, nextOf(next));
         // The ring held at most maxCount nodes before this one: one leaves when it is over.
         if (++size > maxCount) {
             --size;
@@ -874,19 +877,15 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         return PatchContacts<kFaceMax + 1>(result, axis, R, t1, points, count, true, support);
     }
     const MeI16 dims = AxisDims(axis, R);
-    // Copies, so that the contacts' stores need not be read back through the pointers.
-    const MeReal a1[3] = {frame[k1][0], frame[k1][1], frame[k1][2]};
-    const MeReal a2[3] = {frame[k2][0], frame[k2][1], frame[k2][2]};
-    const MeReal a[3] = {frame[k][0], frame[k][1], frame[k][2]};
-    const MeReal o[3] = {frame[3][0], frame[3][1], frame[3][2]};
+    // The frame's rows in lanes: position = x a1 + y a2 + h a + o, summed in that order.
+    const Lanes a1 = Load(frame[k1]), a2 = Load(frame[k2]), a = Load(frame[k]), o = Load(frame[3]);
     const MeReal normal[3] = {result->normal[0], result->normal[1], result->normal[2]};
     for (int j = 0; j < n2; ++j) {
         const int i = keep[j];
         const MeReal qy = turn * py[i];
         McdContact& c = result->contacts[j];
-#pragma GCC unroll 3
-        for (int m = 0; m < 3; ++m)
-            c.position[m] = px[i] * a1[m] + qy * a2[m] + h[i] * a[m] + o[m];
+        const Lanes p = px[i] * a1 + qy * a2 + h[i] * a + o;
+        c.position[0] = p[0], c.position[1] = p[1], c.position[2] = p[2];
 #pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
             c.normal[m] = normal[m];
