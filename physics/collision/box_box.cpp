@@ -117,6 +117,19 @@ inline Lanes Load(const MeReal* p)
 
 inline void Store(MeReal* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
+// `Rotate` and `Transform` of pair_local.h by rows in lanes, with their arithmetic.
+inline void RotateByRows(MeReal out[3], MeConstMatrix4Ptr t, const MeReal v[3])
+{
+    const Lanes r = v[0] * Load(t[0]) + v[1] * Load(t[1]) + v[2] * Load(t[2]);
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+
+inline void TransformByRows(MeReal out[3], MeConstMatrix4Ptr t, const MeReal p[3])
+{
+    const Lanes r = p[0] * Load(t[0]) + p[1] * Load(t[1]) + p[2] * Load(t[2]) + Load(t[3]);
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+
 // (v1, v2, v0) and (v2, v0, v1): lane i gets component i + 1, resp. i + 2 (mod 3).
 inline Lanes Next(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
 inline Lanes Last(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
@@ -238,19 +251,23 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     // The edge axes a_i x b_j, for each j the three i in lanes: raw, the unnormalised
     // separation |L.t| - r1 - r2, and sine2 = |L|^2. L's components i1 = i + 1, i2 = i + 2
     // are -R[j][i2], R[j][i1]; box 1's radius is e1_i1 A[j][i2] + e1_i2 A[j][i1], box 2's
-    // e2_j1 A[j2][i] + e2_j2 A[j1][i]. Then the selection: an axis counts when sine2 >
-    // minSine2 (the three used lanes); one with raw > length tolerance separates the boxes.
-    // Among the others the edge axes' separations s = raw / length race the best face axis:
-    // the first largest s (i before j) wins when it beats that face's separation plus the
-    // tolerance, which is the answer of trying them one by one with a bar that rises to each
-    // winner. Roots and quotients are exact lane by lane, so each s is the scalar one.
+    // e2_j1 A[j2][i] + e2_j2 A[j1][i]. An axis counts when sine2 > minSine2; its separation
+    // is s = raw / length. Tried one by one (i before j), one with raw > length tolerance
+    // separates the boxes, and one wins when its s beats the bar, the best face's separation
+    // plus the tolerance at first, then each winner's s.
+    // Most overlapping poses are settled by a face axis, and then no edge axis can separate
+    // or win. That is told without roots: with a tolerance >= 0 an axis with raw <= 0 cannot
+    // separate, and it loses when raw <= bar (s = raw / length <= raw, as length <= 1) or
+    // raw^2 > bar^2 sine2 by a margin far beyond the rounding of both sides (|s| > |bar|).
+    // Only the others are tried, in their order, each with its root and quotient.
     const Lanes rows[3] = {a0, a1, a2};
     const Lanes tNext = Next(tv), tLast = Last(tv), e1Next = Next(e1v), e1Last = Last(e1v);
     const IntLanes used = {-1, -1, -1, 0};
-    const Lanes lowest = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
-    Lanes top = lowest, lengths[3];
-    IntLanes topColumn = {0, 0, 0, 0}, separates = {0, 0, 0, 0};
     constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
+    Lanes raws[3], sines[3];
+    const MeReal bar = bestFace + tolerance;
+    const Lanes barSq = {bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f};
+    IntLanes open[3];
 #pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
         const int j1 = kNext[j], j2 = kLast[j];
@@ -261,25 +278,33 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
         const Lanes raw = Abs(lt) - r1 - r2;
         const Lanes sine2 = 1.0f - r * r;
         const IntLanes valid = (sine2 > minSine2) & used;
-        const Lanes length = Sqrt(sine2);
-        lengths[j] = length;
-        separates |= valid & (raw > length * tolerance);
-        const Lanes sep = valid ? raw / length : lowest;
-        const IntLanes higher = sep > top;
-        top = higher ? sep : top;
-        topColumn = higher ? IntLanes{j, j, j, j} : topColumn;
+        const IntLanes loses = (raw <= 0) & ((raw <= bar) | (raw * raw > barSq * sine2));
+        // With a negative tolerance a losing axis may still separate: every one is tried.
+        open[j] = tolerance >= 0 ? valid & ~loses : valid;
+        raws[j] = raw, sines[j] = sine2;
     }
-    if (separates[0] | separates[1] | separates[2])
-        return false;
-    int lane = 0;
+    const IntLanes anyOpen = open[0] | open[1] | open[2];
+    if (!(anyOpen[0] | anyOpen[1] | anyOpen[2]))
+        return Answer(out, best, kind, ia, ib);
+    MeReal winner = bar;
+    bool crossWon = false;
 #pragma GCC unroll 3
-    for (int k = 1; k < 3; ++k)
-        if (top[k] > top[lane])
-            lane = k;
-    if (top[lane] > bestFace + tolerance) {
-        best = top[lane], kind = 2, ia = lane, ib = topColumn[lane];
-        out->length = lengths[ib][lane];
+    for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j) {
+            if (!open[j][i])
+                continue;
+            const MeReal raw = raws[j][i];
+            const MeReal length = Sqrt(Lanes{sines[j][i], 1, 1, 1})[0];
+            if (raw > length * tolerance)
+                return false;
+            const MeReal sep = raw / length;
+            if (sep > winner)
+                winner = sep, ia = i, ib = j, crossWon = true, out->length = length;
+        }
     }
+    if (crossWon)
+        best = winner, kind = 2;
 
     return Answer(out, best, kind, ia, ib);
 }
@@ -516,27 +541,25 @@ bool EdgePoint(MeReal q[3], const Axis& axis, MeConstMatrix4Ptr R, const MeReal 
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
         step[k] = k == j ? 0.0f : Sign(Dot(n, R[k])) * e2[k];
-    MeReal p2[3], d2[3];
-#pragma GCC unroll 3
-    for (int m = 0; m < 3; ++m) {
-        p2[m] = R[3][m] + step[0] * R[0][m] + step[1] * R[1][m] + step[2] * R[2][m];
-        d2[m] = ej * R[j][m];
-    }
+    // In lanes (with the scalar sums' order): p2 = R3 + sum_k step_k R_k, d2 = ej R_j.
+    const Lanes rj = Load(R[j]);
+    const Lanes p2 = Load(R[3]) + step[0] * Load(R[0]) + step[1] * Load(R[1]) + step[2] * Load(R[2]);
+    const Lanes d2 = ej * rj;
+    const Lanes p1v = {p1[0], p1[1], p1[2], 0};
     // The closest points of the two lines, clamped to the edges.
-    MeReal w[3];
-#pragma GCC unroll 3
-    for (int m = 0; m < 3; ++m)
-        w[m] = p1[m] - p2[m];
-    const MeReal a = h1 * h1, b = h1 * pick(d2, i), c = Dot(d2, d2), d = h1 * pick(w, i), e = Dot(d2, w);
+    const Lanes w = p1v - p2;
+    const MeReal a = h1 * h1, b = h1 * d2[i], c = d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2], d = h1 * w[i],
+                 e = d2[0] * w[0] + d2[1] * w[1] + d2[2] * w[2];
     const MeReal denominator = a * c - b * b;
     if (!(denominator > 0))
         return false;
     auto clamp = [](MeReal x) { return x < -1 ? -1.0f : (x > 1 ? 1.0f : x); };
     const MeReal u1 = clamp((b * e - c * d) / denominator);
     const MeReal u2 = clamp((a * e - b * d) / denominator);
-#pragma GCC unroll 3
-    for (int m = 0; m < 3; ++m)
-        q[m] = 0.5f * (p1[m] + (m == i ? u1 * h1 : 0.0f) + p2[m] + u2 * d2[m]);
+    Lanes along = {0, 0, 0, 0};
+    along[i] = u1 * h1;
+    const Lanes mid = 0.5f * (p1v + along + p2 + u2 * d2);
+    q[0] = mid[0], q[1] = mid[1], q[2] = mid[2];
     return true;
 }
 
@@ -931,7 +954,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
             q[m] += lift * n[m];
         McdContact& c = result->contacts[0];
         c = McdContact{};
-        Transform(c.position, t1, q);
+        TransformByRows(c.position, t1, q);
         for (int m = 0; m < 3; ++m)
             c.normal[m] = result->normal[m];
         c.separation = axis.separation;
@@ -980,12 +1003,12 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
         // Within the padding but not penetrating: every patch point would get a separation
         // s >= 0 and none is kept.
         Orient(&axis, pose);
-        Rotate(result->normal, t1, axis.normal);
+        RotateByRows(result->normal, t1, axis.normal);
         return 0;
     }
     Orient(&axis, pose);
     if (axis.kind != 0)
-        Rotate(result->normal, t1, axis.normal);
+        RotateByRows(result->normal, t1, axis.normal);
     return PenetratingContacts(result, axis, pose, t1, t2, e1, e2);
 }
 
