@@ -254,7 +254,8 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     // e2_j1 A[j2][i] + e2_j2 A[j1][i]. An axis counts when sine2 > minSine2; its separation
     // is s = raw / length. Tried one by one (i before j), one with raw > length tolerance
     // separates the boxes, and one wins when its s beats the bar, the best face's separation
-    // plus the tolerance at first, then each winner's s.
+    // plus the tolerance at first, then each winner's s (a negative s must also pass the
+    // comparison in squares, raw^2 < bar^2 sine2).
     // Most overlapping poses are settled by a face axis, and then no edge axis can separate
     // or win. That is told without roots: with a tolerance >= 0 an axis with raw <= 0 cannot
     // separate, and it loses when raw <= bar (s = raw / length <= raw, as length <= 1) or
@@ -294,8 +295,12 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
         for (int j = 0; j < 3; ++j) {
             if (!open[j][i])
                 continue;
-            const MeReal raw = raws[j][i];
-            const MeReal length = Sqrt(Lanes{sines[j][i], 1, 1, 1})[0];
+            const MeReal raw = raws[j][i], sine2 = sines[j][i];
+            // s = raw / length < 0 beats a bar below it: raw^2 < bar^2 sine2, compared so
+            // before the root is taken.
+            if (raw < 0 && tolerance >= 0 && !(winner < 0 && raw * raw < winner * winner * sine2))
+                continue;
+            const MeReal length = Sqrt(Lanes{sine2, 1, 1, 1})[0];
             if (raw > length * tolerance)
                 return false;
             const MeReal sep = raw / length;
