@@ -14,7 +14,9 @@
 // overlap, and the penetration search takes over.
 //
 // The kept simplex stores local points of each set, so a pair's simplex follows its models
-// from one frame to the next; the hull climbs start at the last support vertices. Motion can
+// from one frame to the next; the hull climbs start at the last support vertices, and a climb
+// with none (a fresh pair) at the vertex highest along the diagonal of its direction's octant,
+// which the hull keeps beside a packed copy of its vertex graph. Motion can
 // leave a kept simplex degenerate (four points of an old overlap flattened to rounding), so
 // that no subset passes Johnson's test; its distance then bounds nothing, and the search
 // starts again from one support pair, so that a kept pair decides as a fresh one.
