@@ -3,6 +3,7 @@
 // Timing helpers shared by the benchmarks that race a peer library.
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 /// The fastest of the iteration times (0 for none): a time slice lost to another process on a
@@ -11,8 +12,6 @@ inline double Fastest(const std::vector<double>& times)
 {
     return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
-
-#include <ctime>
 
 /// CPU time of the calling thread in seconds: time the process spends waiting for a core on a
 /// loaded machine is not counted.
