@@ -319,6 +319,24 @@ inline bool BoardByKeys()
     return false;
 }
 
+/// Aboard, the ship is brought to rest by its keys and Enter leaves it: true once in the suit.
+/// Call every frame.
+inline bool LeaveShipByKeys()
+{
+    if (PlayerCompany->Mode == COMPANYMODE::SUIT)
+        return true;
+    if (PlayerCompany->Mode != COMPANYMODE::SHIP || !PlayerShip())
+        return false;
+    static std::uint64_t lastEnter = 0;
+    const std::uint64_t pass = Script().Pass();
+    if (Pilot().ShipStop(0.5f * PLAYERCOMPANY::kSlow) && PlayerCompany->ReadyToBoard &&
+        (pass > lastEnter + 4 || pass < lastEnter)) {
+        Key(SDLK_RETURN);
+        lastEnter = pass;
+    }
+    return false;
+}
+
 /// A step that flies the suit to the player's ship and boards it by Enter.
 inline ROADSTEP BoardStep(const char* name = "board the ship")
 {
