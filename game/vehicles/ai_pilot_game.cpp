@@ -16,6 +16,7 @@
 #include "game/vehicles/collship.h"
 #include "game/world/ai_company.h"
 #include "game/world/game_globals.h"
+#include "game/world/item_types.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 
@@ -166,7 +167,12 @@ public:
         for (const QNNODEHIT& hit : hits) {
             if (!hit.Node || hit.Node == ship_.Get() || ship_->IsAncestorOf(hit.Node))
                 continue;
-            return hit.Node->FindAncestor(QNCF_LEVEL_GAME);
+            QNNODE* object = hit.Node->FindAncestor(QNCF_LEVEL_GAME);
+            // A missile or an effect in flight is no obstacle: it is gone the next moment.
+            const std::uint32_t kind = object ? NodeKindClass(object->Kind) : CLASS_PLAIN;
+            if (kind == CLASS_PROJECTILE || kind == CLASS_EFFECT)
+                continue;
+            return object;
         }
         return nullptr;
     }
@@ -320,7 +326,8 @@ public:
         if (COLLSHIP* ship = ship_.Get())
             ship->Throttle = 0.0f;
         pilot_.Update();
-        if (control_ && ship_.Get())
+        // An idle pilot leaves the ship to whoever moves it.
+        if (control_ && ship_.Get() && pilot_.IsActive())
             control_->Damp(QNFRAMESTATS::FrameTime);
     }
 
