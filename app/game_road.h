@@ -688,6 +688,25 @@ inline ROADSTEP FlyOutToJump(const char* name, std::function<bool()> wanted)
                   60.0f, [wanted] { Require(!wanted() || PlayerCompany->HyperjumpEnabled, "the hyperjump is not enabled"); });
 }
 
+/// Company `c`'s key, then a corner: the hyperjump to its site, pressed again while the ship
+/// has not arrived.
+inline ROADSTEP JumpTo(const char* name, std::function<std::uint32_t()> company, SDL_Keycode corner)
+{
+    auto press = [company, corner] {
+        const std::uint32_t c = company();
+        if (c >= kCompanyCount)
+            return;
+        Key(kCompanyKeys[c]);
+        HoldKeyAt(Script().Pass() + 4, corner, 1);
+    };
+    auto there = [company] {
+        const std::uint32_t c = company();
+        return c < kCompanyCount && PlayerShip() && PlayerShip()->CurrentSite.Get() == Companies[c]->Site();
+    };
+    return {name, press, 50, [there] { Require(there(), "the ship did not arrive"); }, there,
+            [press](int) { press(); }, 20};
+}
+
 /// A picture of the player's ship from outside while it flies on. A camera node of the picture
 /// only (under the view's root, never a contact partner) keeps behind and above the ship, looking
 /// past it along its course; the ship wears its outer hull (view mode 2) while the camera has the

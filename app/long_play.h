@@ -195,25 +195,6 @@ private:
         return kCompanyCount;
     }
 
-    // Company `c`'s key, then a corner: the hyperjump to its site, pressed again while it has
-    // not started.
-    static ROADSTEP JumpTo(const char* name, std::function<std::uint32_t()> company, SDL_Keycode corner)
-    {
-        auto press = [company, corner] {
-            const std::uint32_t c = company();
-            if (c >= kCompanyCount)
-                return;
-            Key(kCompanyKeys[c]);
-            HoldKeyAt(Script().Pass() + 4, corner, 1);
-        };
-        auto there = [company] {
-            const std::uint32_t c = company();
-            return c < kCompanyCount && PlayerShip() && PlayerShip()->CurrentSite.Get() == Companies[c]->Site();
-        };
-        return {name, press, 50, [there] { Require(there(), "the ship did not arrive"); }, there,
-                [press](int) { press(); }, 20};
-    }
-
     std::vector<ROADSTEP> JumpHomeSteps()
     {
         return {
