@@ -3,8 +3,8 @@
 // raids destroy and boards again, all by keys and the pointer. The computer companies' pilots keep
 // their cycle going all game long: each waits, jumps out, raids the player's site and returns
 // home again and again in the second half hour; none locks in a loop of states without moving,
-// none keeps shooting for a minute without hitting its target; the game's nodes, bodies and
-// memory stay flat. Under the sanitizers, which slow the game many times, it plays fewer minutes
+// none keeps shooting for a minute without hitting its target, and most attack runs end in a
+// shot; the game's nodes, bodies and memory stay flat. Under the sanitizers, which slow the game many times, it plays fewer minutes
 // and leaves out the checks of the second half hour.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,8 @@ constexpr std::uint64_t kVisitFrames = 60ull * kDriverFramesPerSecond;
 // Each rival's cycle is counted after minute 30.
 constexpr std::uint64_t kLateFrom = 30 * kPerMinute;
 constexpr std::uint32_t kAtLeast = 2;
+// At least this share of the raiders' attack runs ends in a shot.
+constexpr double kFiredShare = 0.75;
 
 TEST(LongPlay, AnHourOfPlayKeepsEveryRivalCyclingAndTheGameFlat)
 {
@@ -79,6 +81,12 @@ TEST(LongPlay, AnHourOfPlayKeepsEveryRivalCyclingAndTheGameFlat)
 
     const std::vector<watch::PILOTLOG> logs = pilots.Logs();
     ASSERT_EQ(logs.size(), 3u);
+    std::uint32_t runs = 0, fired = 0;
+    for (const watch::PILOTLOG& l : logs) {
+        runs += l.AttackRuns;
+        fired += l.AttackRunsFired;
+    }
+    EXPECT_GE(double(fired), kFiredShare * double(runs)) << fired << " of " << runs << " attack runs fired";
     for (const watch::PILOTLOG& l : logs) {
         SCOPED_TRACE(testing::Message() << "rival " << l.View);
         if (kMinutes >= 60) {

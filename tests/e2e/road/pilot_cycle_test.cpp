@@ -120,9 +120,9 @@ TEST(PilotCycle, AVisitedRivalWaitsAtHomeOnceThePlayerHasGoneAndRaidsAgain)
 }
 
 // Ten minutes of raids on a station of generators, processors, a storage unit and an enhancer, every rival sent over whenever it waits at
-// home, until the station is shot to pieces: most attack runs end in a shot at the part they were
-// flown at.
-TEST(PilotCycle, MostAttackRunsEndInAShot)
+// home, until the station is shot to pieces: nine attack runs in ten at the least end in a shot at
+// the part they were flown at.
+TEST(PilotCycle, NineAttackRunsInTenEndInAShot)
 {
     ReportToTest();
     auto log = std::make_shared<watch::PILOTWATCH>();
@@ -150,7 +150,7 @@ TEST(PilotCycle, MostAttackRunsEndInAShot)
              }
              std::printf("attack runs %u, %u of them fired\n", runs, fired);
              ASSERT_GE(runs, 4u);
-             EXPECT_GE(double(fired), 0.6 * double(runs));
+             EXPECT_GE(double(fired), 0.9 * double(runs));
          }},
     };
     ROAD road(std::move(steps));
