@@ -552,7 +552,9 @@ TASKSTATUS AIPILOT::StateFlyOut()
         return TASKSTATUS::UNDER_WAY;
     }
     const TASKSTATUS status = RouteTask.Step();
-    if (status == TASKSTATUS::DONE)
+    // A route that found no way out decides anew too (the return flag then takes the ship home):
+    // left in this state the ship would hang where it is for good.
+    if (status == TASKSTATUS::DONE || status == TASKSTATUS::FAILED)
         EnterState(PILOTSTATE::DECIDE);
     return status;
 }
