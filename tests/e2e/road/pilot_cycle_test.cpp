@@ -106,9 +106,12 @@ TEST(PilotCycle, AVisitedRivalWaitsAtHomeOnceThePlayerHasGoneAndRaidsAgain)
              ASSERT_EQ(r->Pilot()->State, PILOTSTATE::WAIT);
              *changes = r->Pilot()->StateChanges;
          }},
-        {"and keeps waiting without a change of state", nullptr, 25 * kSecond,
+        // A bump at home backs the ship off and brings it back to waiting in four changes; a
+        // pilot locked in a loop changes state every frame.
+        {"and keeps waiting", nullptr, 25 * kSecond,
          [r, changes] {
-             EXPECT_LE(r->Pilot()->StateChanges - *changes, 1u) << "its state changed while it stood at home";
+             EXPECT_LE(r->Pilot()->StateChanges - *changes, 8u) << "its state kept changing while it stood at home";
+             EXPECT_EQ(r->Pilot()->State, PILOTSTATE::WAIT);
          }},
         {"then it raids the player's site again", nullptr, kSecond,
          [r] { EXPECT_TRUE(arena::RivalAtPlayersSite(r->View)) << "it never came over again"; },
