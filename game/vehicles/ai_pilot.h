@@ -8,6 +8,12 @@
 /// kReturnFraction away from home sets the return flag, which DECIDE turns into RETURN; a ship
 /// outside the view the player sees returns at once unless it waits, travels or decides.
 ///
+/// No loop without a way out. A pilot that finds itself home with nothing to do (RETURN at its
+/// own site) waits. A chooser's verdict (no foe, no free part) holds for the decision that follows
+/// it, which then flies out and home. A part the attack run's look cannot reach, or that the
+/// shooting ship's line no longer meets first, is released and passed over by the next choices
+/// at that site.
+///
 /// Sharing between pilots: the claimed targets (an IDSET of 64-bit identities, made by the
 /// first pilot and freed by the last) so that no two pilots pick the same station part, and the
 /// flag of the one pilot that dogfights the player.
@@ -15,6 +21,7 @@
 /// The ship and the target are weak handles; every state that may run without a ship checks.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/util/qn_item.h"
 #include "engine/util/qntimer.h"
@@ -95,6 +102,7 @@ public:
 
     PILOTSTATE State = PILOTSTATE::IDLE;
     PILOTSTATE Previous = PILOTSTATE::IDLE;
+    std::uint64_t StateChanges = 0;   ///< states entered since construction
     float WaitTime = 0.0f;
     QNTIMER StateTimer;
     std::uint32_t KindCursor = 0;
@@ -124,6 +132,12 @@ private:
     void StepBackOff(PILOTSHIP& ship);
     void PickWeapon(float cheetahFrom);
     void ShootStep();
+    void StateShoot();
+    /// Whether the first body along the nose is the target (or, for a dock, a ship of its company).
+    bool LooksAtTarget();
+    /// Releases a target the look cannot reach and decides anew.
+    void RefuseTarget();
+    bool IsRefused(const QNITEM* node) const;
     void SetFlight(PILOTSHIP& ship);
     void StateWait();
     void StateGoToWatched();
@@ -148,6 +162,7 @@ private:
     PILOTSHIPREF ship_;
     QNWEAK<QNITEM> target_;
     std::uint64_t claimed_ = 0;     ///< identity this pilot put in the claimed list (0: none)
+    std::vector<QNWEAK<QNITEM>> refused_;   ///< parts its look could not reach at this site
 
     static inline IDSET claims_;
     static inline std::uint32_t pilots_ = 0;

@@ -266,7 +266,7 @@ TEST(MainRoad, FromTheLogoThroughBuildingMiningASaleShoppingAndAFightToQuit)
         Flight("fly it 90 units out along the dock's axis",
                [] { return Pilot().ShipTo(mining::DockApproach(kParkOut), true, {.Reach = 4.0f}); }, 60.0f,
                [] { EXPECT_LT((Ship()->GetWorldMatrix().Translation() - mining::DockApproach(kParkOut)).Length(), 4.0f); }),
-        Flight("and leave it floating there", &shop::LeaveShipByKeys, 20.0f,
+        Flight("and leave it floating there", &LeaveShipByKeys, 20.0f,
                [] { EXPECT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT); }),
     };
     Append(steps, std::move(afterDelivery));

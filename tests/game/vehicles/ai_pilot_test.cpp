@@ -357,6 +357,29 @@ TEST_F(PilotTest, DogfightClosesInBreaksAwayWeavesAndStopsOutOfRange)
     EXPECT_EQ(watch.Step(), TASKSTATUS::FAILED);
 }
 
+// With nothing to do a pilot settles instead of deciding again every frame: at home it waits; at
+// the player's site, its station's only part claimed by another pilot and the player's ship away,
+// it flies out and home.
+TEST_F(PilotTest, WithNothingToDoAPilotWaitsAtHomeOrFliesOutAndHome)
+{
+    game.Part(ITEM_GENERATOR);
+    CREW home(game, 1);
+    home.Ship->ViewIndex = 1;
+    CREW taker(game, 2), idle(game, 3);
+    for (int i = 0; i < 5 && taker.Pilot.State != PILOTSTATE::APPROACH; ++i)
+        Frame({&taker});
+    ASSERT_EQ(taker.Pilot.State, PILOTSTATE::APPROACH) << "the other pilot took the part";
+    const std::uint64_t before[2] = {home.Pilot.StateChanges, idle.Pilot.StateChanges};
+    for (int i = 0; i < 100; ++i)
+        Frame({&home, &idle});
+    EXPECT_EQ(home.Pilot.State, PILOTSTATE::WAIT);
+    EXPECT_LE(home.Pilot.StateChanges - before[0], 6u);
+    EXPECT_NE(idle.Pilot.State, PILOTSTATE::DECIDE);
+    EXPECT_NE(idle.Pilot.State, PILOTSTATE::CHOOSE_PART);
+    EXPECT_TRUE(idle.Pilot.ReturnFlag || idle.Pilot.State == PILOTSTATE::WAIT);
+    EXPECT_LE(idle.Pilot.StateChanges - before[1], 8u);
+}
+
 }  // namespace
 
 // A pilot flying for the player (a mercenary's) keeps out of the one-at-a-time fight with the
