@@ -490,7 +490,7 @@ TEST(MercenaryRoad, HiredShipsFlyTheirOrdersAndLeaveWhenDismissed)
              EXPECT_EQ(MercShip(0)->CurrentSite.Get(), PlayerCompany->Site());
          },
          [] { return MercShip(0) && MercShip(0)->CurrentSite.Get() == PlayerCompany->Site(); }, nullptr, 30},
-        Flight("back into the suit", &shop::LeaveShipByKeys, 30.0f,
+        Flight("back into the suit", &LeaveShipByKeys, 30.0f,
                [] { Require(PlayerCompany->Mode == COMPANYMODE::SUIT, "the player is not in the suit"); }),
         {"a lost ship is told and frees its slot", [] { MercShip(0)->Kill(); }, kSecond,
          [w] {
