@@ -26,6 +26,12 @@
 // the new ones continuing and returns the ids removed in the last phase to the free stack,
 // the earliest removed on top; an id is never reused within the phase that removed it.
 //
+// A report walks the buckets in order, each bucket's chain from its head. The walk is kept
+// as an array of the records in that order, rebuilt at the first report after a record joins
+// or leaves a bucket. While no pair is new or ended (a resting world, or motion that changes
+// no pair), a report batch is a copy from that array: the same pairs in the same order and
+// the same iterator, without the walk over mostly empty buckets.
+//
 // All storage (objects, pair records, disabled bits, buckets) is allocated at creation.
 
 #include "physics/collision/axis_sort_space.h"
@@ -37,6 +43,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <typeinfo>
 
 #include "physics/collision/error.h"
 #include "physics/collision/model.h"
@@ -121,6 +128,11 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
     while (bucketCount_ * 2 <= static_cast<std::uint32_t>(maxPairs / 10))
         bucketCount_ *= 2;
     buckets_ = AllocZeroed<PairNode*>(bucketCount_);
+    reportOrder_ = AllocZeroed<McdModelPair*>(static_cast<std::size_t>(maxPairs));
+    reportBucket_ = AllocZeroed<int>(static_cast<std::size_t>(maxPairs));
+    bucketStart_ = AllocZeroed<int>(static_cast<std::size_t>(bucketCount_) + 1);
+    if (!reportOrder_ || !reportBucket_ || !bucketStart_)
+        return false;
     disabledBits_ = AllocZeroed<std::uint32_t>(cap * (cap - 1) / 2 / 32 + 1);
     if (!objects_ || !ends_[0] || !ends_[1] || !ends_[2] || !freeIds_ || !pendingIds_ || !stamps_ || !updateBits_ ||
         !buckets_ || !disabledBits_)
@@ -176,6 +188,12 @@ void McdAxisSortSpace::Release()
     stamps_ = nullptr;
     MeMemoryAPI.destroy(updateBits_);
     MeMemoryAPI.destroy(buckets_);
+    MeMemoryAPI.destroy(reportOrder_);
+    MeMemoryAPI.destroy(bucketStart_);
+    MeMemoryAPI.destroy(reportBucket_);
+    reportBucket_ = nullptr;
+    reportOrder_ = nullptr;
+    bucketStart_ = nullptr;
     MeMemoryAPI.destroy(disabledBits_);
     MeFixedPoolDestroy(&pairPool_);
     objects_ = nullptr;
@@ -328,6 +346,7 @@ McdAxisSortSpace::PairNode* McdAxisSortSpace::Find(std::uint32_t key, PairNode**
 
 void McdAxisSortSpace::FreeNode(PairNode* node, PairNode** link)
 {
+    reportValid_ = false;
     *link = node->hashNext;
     ListUnlink(node);
     UnlinkFromIds(node);
@@ -362,6 +381,7 @@ void McdAxisSortSpace::PairBegins(int a, int b)
     node->key = key;
     node->hashNext = *link;
     *link = node;
+    reportValid_ = false;
     node->next = node->prev = nullptr;
     ListPush(&newList_, node);
     LinkToIds(node);
@@ -891,6 +911,7 @@ bool McdAxisSortSpace::SetObjectFlag(int id, bool flag)
 {
     if (!IsValidId(id))
         return false;
+    awake_ += (flag ? 1 : 0) - objects_[id].flag;
     objects_[id].flag = flag ? 1 : 0;
     const std::uint32_t bit = 1u << (id & 31);
     if (flag)
@@ -927,7 +948,7 @@ bool McdAxisSortSpace::UpdateAllObjects(void* argument)
         return false;
     if (RefuseWhileReporting("McdAxisSortSpace::UpdateAllObjects"))
         return false;
-    for (int w = 0; w < updateWords_; ++w) {
+    for (int w = 0; awake_ > 0 && w < updateWords_; ++w) {
         std::uint32_t bits = updateBits_[w];
         while (bits) {
             const int id = w * 32 + std::countr_zero(bits);
@@ -1008,6 +1029,59 @@ bool McdAxisSortSpace::EndChanges()
     return true;
 }
 
+void McdAxisSortSpace::BuildReportOrder()
+{
+    int n = 0;
+    for (std::uint32_t b = 0; b < bucketCount_; ++b) {
+        bucketStart_[b] = n;
+        for (PairNode* node = buckets_[b]; node; node = node->hashNext) {
+            reportBucket_[n] = static_cast<int>(b);
+            node->reportIndex = n++;
+        }
+    }
+    bucketStart_[bucketCount_] = n;
+    reportCount_ = n;
+    McdModelPair** last = reportOrder_ + n - 1;
+    for (std::uint32_t b = 0; b < bucketCount_; ++b)
+        for (PairNode* node = buckets_[b]; node; node = node->hashNext)
+            last[-node->reportIndex] = &node->pair;
+    reportValid_ = true;
+}
+
+// Every record continuing: the batch the walk below would give, from the report order.
+inline int McdAxisSortSpace::CopyReportOrder(McdSpacePairIterator* it, McdPairContainer* c)
+{
+    // Where the walk would resume: at the iterator's node, else after its bucket.
+    int from = reportCount_;
+    if (it->node)
+        from = static_cast<const PairNode*>(it->node)->reportIndex;
+    else if (it->bucket < 0)
+        from = 0;
+    else if (it->bucket < static_cast<int>(bucketCount_))
+        from = bucketStart_[it->bucket + 1];
+    const int take = std::min(c->size, reportCount_ - from);
+    c->newFirst = c->continuingFirst = c->size - take;
+    if (take == 0) {
+        it->bucket = static_cast<int>(bucketCount_);
+        it->node = nullptr;
+        return 0;
+    }
+    // The walk fills the container from its back: the stored order, read forward.
+    McdModelPair* const* in = reportOrder_ + (reportCount_ - from - take);
+    McdModelPair** out = c->array + c->newFirst;
+    if (take > 32)
+        std::memcpy(out, in, sizeof(McdModelPair*) * static_cast<std::size_t>(take));
+    else
+        for (int j = 0; j < take; ++j)
+            out[j] = in[j];
+    // The iterator stops after the last record taken: on its successor in the same bucket.
+    const int next = from + take;
+    it->bucket = reportBucket_[next - 1];
+    it->node = next < reportCount_ && reportBucket_[next] == it->bucket ? NodeOf(in[-1]) : nullptr;
+    // A full container may have more to follow, as with the walk.
+    return take == c->size ? 1 : 0;
+}
+
 int McdAxisSortSpace::GetPairs(McdSpacePairIterator* it, McdPairContainer* c)
 {
     c->endedCount = 0;
@@ -1015,6 +1089,16 @@ int McdAxisSortSpace::GetPairs(McdSpacePairIterator* it, McdPairContainer* c)
     c->newFirst = c->continuingFirst = c->continuingEnd = c->size;
     if (c->size <= 0 || !c->array)
         return 0;
+    if (newList_.next == &newList_ && endedList_.next == &endedList_) {
+        if (!reportValid_)
+            BuildReportOrder();
+        return CopyReportOrder(it, c);
+    }
+    return WalkBuckets(it, c);
+}
+
+int McdAxisSortSpace::WalkBuckets(McdSpacePairIterator* it, McdPairContainer* c)
+{
     bool complete = false;
     while (c->endedCount < c->newFirst) {
         PairNode* node = static_cast<PairNode*>(it->node);
@@ -1054,11 +1138,11 @@ McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int 
 
 int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
 {
-    auto* sap = dynamic_cast<McdAxisSortSpace*>(space);
-    if (!sap) {
+    // The class is final: a type comparison is enough, and cheaper than a cast that searches.
+    if (!space || typeid(*space) != typeid(McdAxisSortSpace)) {
         container->endedCount = 0;
         container->newFirst = container->continuingFirst = container->continuingEnd = container->size;
         return 0;
     }
-    return sap->GetPairs(iterator, container);
+    return static_cast<McdAxisSortSpace*>(space)->GetPairs(iterator, container);
 }

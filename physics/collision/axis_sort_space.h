@@ -68,16 +68,22 @@ public:
         MeU8 flag;   ///< copy of the update flag
         MeU8 placed; ///< 0 from insertion until its first update places it
     };
+    /// 128 bytes: the models a report's reader takes never straddle a cache line.
     struct PairNode {
         PairNode* next;  ///< in the new or ended list
         PairNode* prev;
-        std::uint32_t key;  ///< (smaller id << 16) | larger id
         McdModelPair pair;
         PairNode* hashNext;
         /// In the pair lists of its two ids: [0] the smaller id's, [1] the larger's.
         PairNode* idNext[2];
         PairNode* idPrev[2];
+        std::uint32_t key;  ///< (smaller id << 16) | larger id
+        int reportIndex;    ///< its place in the report order while that is kept
     };
+    static PairNode* NodeOf(McdModelPair* pair)
+    {
+        return reinterpret_cast<PairNode*>(reinterpret_cast<char*>(pair) - offsetof(PairNode, pair));
+    }
     /// An object's box as its endpoints hold it.
     struct Box {
         MeReal min[3];
@@ -99,6 +105,9 @@ private:
     void PairBegins(int a, int b);
     void PairEnds(int a, int b);
     void FreeNode(PairNode* node, PairNode** link);
+    void BuildReportOrder();
+    int CopyReportOrder(McdSpacePairIterator* iterator, McdPairContainer* container);
+    int WalkBuckets(McdSpacePairIterator* iterator, McdPairContainer* container);
     /// The pair's id on `side` (0 the smaller, 1 the larger).
     static int IdOf(const PairNode* node, int side)
     {
@@ -148,6 +157,16 @@ private:
     int updateWords_ = 0;
     PairNode** buckets_ = nullptr;
     std::uint32_t bucketCount_ = 0;
+    // Every pair record in report order (bucket by bucket, each bucket's chain in order),
+    // stored last first, as batches fill containers from the back; and per bucket the place in
+    // report order of its first record (one entry more than the buckets). Kept until a record
+    // joins or leaves a bucket.
+    McdModelPair** reportOrder_ = nullptr;
+    int* reportBucket_ = nullptr;  ///< per place in report order: its record's bucket
+    int* bucketStart_ = nullptr;
+    int reportCount_ = 0;
+    bool reportValid_ = false;
+    int awake_ = 0;  ///< update flags set
     int maxPairs_ = 0;
     Box* boxes_ = nullptr;              ///< per id
     PairNode** idPairs_ = nullptr;      ///< per id: its pair records (any state)
@@ -181,6 +200,3 @@ private:
 
 /// `McdAxisSortSpace::New` as a plain function.
 McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int maxObjects, int maxPairs);
-
-/// The report batch of an axis-sort space; 0 for any other space.
-int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container);
