@@ -54,7 +54,7 @@ namespace {
 
 constexpr MeU8 kMin = 0;
 constexpr MeU8 kMax = 1;
-constexpr MeU8 kSentinel = 255;
+constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
 constexpr unsigned kDisabledBit = 4;
 // A move longer than this many of the thinnest slab a placement walks is made as a placement.
 constexpr MeReal kLongMoveSlabs = 2;
@@ -100,8 +100,14 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
     const std::size_t cap = static_cast<std::size_t>(maxObjects);
 
     objects_ = AllocZeroed<Object>(cap);
-    for (Endpoint*& e : ends_)
-        e = AllocZeroed<Endpoint>(2 * cap);
+    // Two endpoints per id and the two sentinels, on a cache-line boundary.
+    for (int k = 0; k < 3; ++k) {
+        endsBlock_[k] = MeMemoryAPI.createZeroed(sizeof(Endpoint) * (2 * cap + 2) + 64);
+        if (!endsBlock_[k])
+            return false;
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(endsBlock_[k]) + 63) & ~std::uintptr_t{63};
+        ends_[k] = reinterpret_cast<Endpoint*>(at);
+    }
     freeIds_ = AllocZeroed<int>(cap);
     pendingIds_ = AllocZeroed<int>(cap);
     for (int k = 0; k < 3; ++k) {
@@ -146,9 +152,10 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
         objects_[k].id = -1;
     }
     freeCount_ = maxObjects;
+    const std::uint32_t low = 2 * static_cast<std::uint32_t>(maxObjects), high = low + 1;
     for (int k = 0; k < 3; ++k) {
-        low_[k] = Endpoint{&high_[k], nullptr, -FLT_MAX, -1, kSentinel};
-        high_[k] = Endpoint{nullptr, &low_[k], FLT_MAX, -1, kSentinel};
+        *Low(k) = Endpoint{high, kNoLink, -FLT_MAX, -1, {0, 0, 0, 0}};
+        *High(k) = Endpoint{kNoLink, low, FLT_MAX, -1, {0, 0, 0, 0}};
     }
     newList_.next = newList_.prev = &newList_;
     endedList_.next = endedList_.prev = &endedList_;
@@ -159,9 +166,10 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
 void McdAxisSortSpace::Release()
 {
     MeMemoryAPI.destroy(objects_);
-    for (Endpoint*& e : ends_) {
-        MeMemoryAPI.destroy(e);
-        e = nullptr;
+    for (int k = 0; k < 3; ++k) {
+        MeMemoryAPI.destroy(endsBlock_[k]);
+        endsBlock_[k] = nullptr;
+        ends_[k] = nullptr;
     }
     MeMemoryAPI.destroy(freeIds_);
     MeMemoryAPI.destroy(pendingIds_);
@@ -248,22 +256,16 @@ bool McdAxisSortSpace::OverlapBeyond(int a, int b, int axis) const
     return (apart & tested) == 0;
 }
 
-// a moved and is placed; b may be an object not yet placed when a box reaches FLT_MAX.
-void McdAxisSortSpace::OverlapBegins(int a, int b, int axis)
+// Two boxes now overlap on every active axis: the pair begins unless disabled. The mover is
+// placed; the other may be an object not yet placed whose endpoints a box at FLT_MAX reaches.
+void McdAxisSortSpace::Begin(int a, int b)
 {
-    if (!OverlapBeyond(a, b, axis) || !objects_[b].placed)
+    if (!objects_[b].placed)
         return;
     if (a > b)
         std::swap(a, b);
     if (!Disabled(a, b))
         PairBegins(a, b);
-}
-
-void McdAxisSortSpace::OverlapEnds(int a, int b, int axis)
-{
-    if (!OverlapBeyond(a, b, axis))
-        return;
-    PairEnds(a < b ? a : b, a < b ? b : a);
 }
 
 unsigned McdAxisSortSpace::GetCell(int a, int b) const
@@ -410,102 +412,172 @@ int McdAxisSortSpace::GetPairCount() const
 
 // Endpoint lists.
 
-void McdAxisSortSpace::Unlink(Endpoint* e)
+void McdAxisSortSpace::Unlink(int k, Endpoint* e)
 {
-    e->prev->next = e->next;
-    e->next->prev = e->prev;
+    Prev(k, e)->next = e->next;
+    Next(k, e)->prev = e->prev;
 }
 
-void McdAxisSortSpace::InsertBefore(Endpoint* e, Endpoint* at)
+void McdAxisSortSpace::InsertBefore(int k, Endpoint* e, Endpoint* at)
 {
-    e->next = at;
+    const std::uint32_t index = IndexOf(k, e);
+    e->next = IndexOf(k, at);
     e->prev = at->prev;
-    at->prev->next = e;
-    at->prev = e;
+    Prev(k, at)->next = index;
+    at->prev = index;
 }
 
-void McdAxisSortSpace::InsertAfter(Endpoint* e, Endpoint* at)
+void McdAxisSortSpace::InsertAfter(int k, Endpoint* e, Endpoint* at)
 {
-    e->prev = at;
+    const std::uint32_t index = IndexOf(k, e);
+    e->prev = IndexOf(k, at);
     e->next = at->next;
-    at->next->prev = e;
-    at->next = e;
+    Next(k, at)->prev = index;
+    at->next = index;
 }
+
+void McdAxisSortSpace::SetBounds(int id, int k, MeReal min, MeReal max)
+{
+    boxes_[id].min[k] = min;
+    boxes_[id].max[k] = max;
+    ends_[k][2 * id].value = min;
+    ends_[k][2 * id + 1].value = max;
+    // Axis j keeps axis j + 1 in slots 0-1 and axis j + 2 in slots 2-3.
+    for (int j : {(k + 1) % 3, (k + 2) % 3}) {
+        const int slot = (j + 1) % 3 == k ? 0 : 2;
+        for (int kind = 0; kind < 2; ++kind) {
+            ends_[j][2 * id + kind].other[slot] = min;
+            ends_[j][2 * id + kind].other[slot + 1] = max;
+        }
+    }
+}
+
+namespace {
+
+// A moving object's bounds on the two axes beyond the one it moves along (as the other
+// endpoints' copies order them), as wide as the reals on an inactive axis.
+struct Beyond {
+    MeReal lo[2], hi[2];
+};
+
+// The overlap on the axes beyond: that of the object whose endpoint is `p`.
+template <class Endpoint>
+bool Meets(const Beyond& s, const Endpoint* p)
+{
+    return !((s.lo[0] > p->other[1]) | (p->other[0] > s.hi[0]) | (s.lo[1] > p->other[3]) | (p->other[2] > s.hi[1]));
+}
+
+}  // namespace
 
 // When both endpoints of an object move the same way, an object X lying wholly in the
 // stretch that both pass would see its overlap begin with the first move and end with the
 // second. The first move recognises X from the value of X's other endpoint (adjacent in the
 // axis array), skips it and stamps it; the second move skips stamped objects.
 
+namespace {
+
+Beyond BeyondOf(const McdAxisSortSpace::Box& b, unsigned mask, int k)
+{
+    Beyond s;
+    for (int i = 0; i < 2; ++i) {
+        const int j = (k + 1 + i) % 3;
+        const bool active = (mask & (1u << j)) != 0;
+        s.lo[i] = active ? b.min[j] : -FLT_MAX;
+        s.hi[i] = active ? b.max[j] : FLT_MAX;
+    }
+    return s;
+}
+
+}  // namespace
+
+// A passed endpoint matters only when its object overlaps the mover beyond the axis, which
+// its copies tell without a look at its box; that rare case then does what it must.
+
 void McdAxisSortSpace::MinUp(int k, Endpoint* e, bool skipStamped)
 {
-    Endpoint* p = e->next;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value < e->value) {
-        if (p->kind == kMax && p->owner != self && !(skipStamped && stamps_[p->owner] == stamp_))
-            OverlapEnds(self, p->owner, k);
-        p = p->next;
+    Endpoint* p = Next(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value < e->value) {
+        if (KindOf(p) == kMax && Meets(s, p)) {
+            const int x = Owner(p);
+            if (x != self && !(skipStamped && stamps_[x] == stamp_))
+                PairEnds(std::min(self, x), std::max(self, x));
+        }
+        p = Next(k, p);
     }
-    if (p != e->next) {
-        Unlink(e);
-        InsertBefore(e, p);
+    if (p != Next(k, e)) {
+        Unlink(k, e);
+        InsertBefore(k, e, p);
     }
 }
 
 void McdAxisSortSpace::MinDown(int k, Endpoint* e, const MeReal* skipAbove)
 {
-    Endpoint* p = e->prev;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value >= e->value) {
-        if (p->kind == kMax && p->owner != self) {
+    Endpoint* p = Prev(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value >= e->value) {
+        if (KindOf(p) == kMax && Meets(s, p)) {
+            const int x = Owner(p);
             // p - 1 is X's min endpoint: the max endpoint that follows will pass it when it
             // lies above the new max.
-            if (skipAbove && (p - 1)->value > *skipAbove)
-                stamps_[p->owner] = stamp_;
-            else
-                OverlapBegins(self, p->owner, k);
+            if (x != self) {
+                if (skipAbove && (p - 1)->value > *skipAbove)
+                    stamps_[x] = stamp_;
+                else
+                    Begin(self, x);
+            }
         }
-        p = p->prev;
+        p = Prev(k, p);
     }
-    if (p != e->prev) {
-        Unlink(e);
-        InsertAfter(e, p);
+    if (p != Prev(k, e)) {
+        Unlink(k, e);
+        InsertAfter(k, e, p);
     }
 }
 
 void McdAxisSortSpace::MaxUp(int k, Endpoint* e, const MeReal* skipBelow)
 {
-    Endpoint* p = e->next;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value <= e->value) {
-        if (p->kind == kMin && p->owner != self) {
+    Endpoint* p = Next(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value <= e->value) {
+        if (KindOf(p) == kMin && Meets(s, p)) {
+            const int x = Owner(p);
             // p + 1 is X's max endpoint: the min endpoint that follows will pass it when it
             // lies below the new min.
-            if (skipBelow && (p + 1)->value < *skipBelow)
-                stamps_[p->owner] = stamp_;
-            else
-                OverlapBegins(self, p->owner, k);
+            if (x != self) {
+                if (skipBelow && (p + 1)->value < *skipBelow)
+                    stamps_[x] = stamp_;
+                else
+                    Begin(self, x);
+            }
         }
-        p = p->next;
+        p = Next(k, p);
     }
-    if (p != e->next) {
-        Unlink(e);
-        InsertBefore(e, p);
+    if (p != Next(k, e)) {
+        Unlink(k, e);
+        InsertBefore(k, e, p);
     }
 }
 
 void McdAxisSortSpace::MaxDown(int k, Endpoint* e, bool skipStamped)
 {
-    Endpoint* p = e->prev;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value > e->value) {
-        if (p->kind == kMin && p->owner != self && !(skipStamped && stamps_[p->owner] == stamp_))
-            OverlapEnds(self, p->owner, k);
-        p = p->prev;
+    Endpoint* p = Prev(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value > e->value) {
+        if (KindOf(p) == kMin && Meets(s, p)) {
+            const int x = Owner(p);
+            if (x != self && !(skipStamped && stamps_[x] == stamp_))
+                PairEnds(std::min(self, x), std::max(self, x));
+        }
+        p = Prev(k, p);
     }
-    if (p != e->prev) {
-        Unlink(e);
-        InsertAfter(e, p);
+    if (p != Prev(k, e)) {
+        Unlink(k, e);
+        InsertAfter(k, e, p);
     }
 }
 
@@ -521,7 +593,6 @@ void McdAxisSortSpace::NextStamp()
 // the old ones on the axes after it, as the lists do.
 void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal max[3])
 {
-    Box& box = boxes_[id];
     const bool indexed = indexStates_[id] == 1;
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
@@ -530,8 +601,7 @@ void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal m
         Endpoint* hi = End(k, id, kMax);
         const MeReal oldMin = lo->value, oldMax = hi->value;
         const MeReal newMin = min[k], newMax = max[k];
-        lo->value = box.min[k] = newMin;
-        hi->value = box.max[k] = newMax;
+        SetBounds(id, k, newMin, newMax);
         if (newMax - newMin > maxLength_[k])
             maxLength_[k] = newMax - newMin;
         if (indexed) {
@@ -581,10 +651,10 @@ void McdAxisSortSpace::RebuildIndex()
             continue;
         int n = 0;
         // Placed endpoints only: the parked ones of objects not yet placed sit at the end.
-        for (Endpoint* e = low_[k].next; e->kind != kSentinel; e = e->next) {
-            if (!objects_[e->owner].placed)
+        for (Endpoint* e = Next(k, Low(k)); !IsSentinel(e); e = Next(k, e)) {
+            if (!objects_[Owner(e)].placed)
                 continue;
-            indexEntries_[k][n] = static_cast<int>(e - ends_[k]);
+            indexEntries_[k][n] = static_cast<int>(IndexOf(k, e));
             indexValues_[k][n++] = e->value;
         }
         indexCount_[k] = n;
@@ -635,7 +705,7 @@ McdAxisSortSpace::Endpoint* McdAxisSortSpace::FirstFrom(int k, MeReal value, boo
     // entries (not removed, placed again or moved far since).
     const int lo = IndexLowerBound(k, value);
     const int n = indexCount_[k];
-    Endpoint* e = &high_[k];
+    Endpoint* e = High(k);
     for (int d = 0; d < 8; ++d) {
         const int at = lo + ((d & 1) ? -(d + 1) / 2 : d / 2);
         if (at < 0 || at >= n)
@@ -648,15 +718,15 @@ McdAxisSortSpace::Endpoint* McdAxisSortSpace::FirstFrom(int k, MeReal value, boo
     }
     // The list is sorted: walk to the first endpoint past the value.
     if (above) {
-        while (e->prev->kind != kSentinel && e->prev->value > value)
-            e = e->prev;
-        while (e->kind != kSentinel && e->value <= value)
-            e = e->next;
+        while (!IsSentinel(Prev(k, e)) && Prev(k, e)->value > value)
+            e = Prev(k, e);
+        while (!IsSentinel(e) && e->value <= value)
+            e = Next(k, e);
     } else {
-        while (e->prev->kind != kSentinel && e->prev->value >= value)
-            e = e->prev;
-        while (e->kind != kSentinel && e->value < value)
-            e = e->next;
+        while (!IsSentinel(Prev(k, e)) && Prev(k, e)->value >= value)
+            e = Prev(k, e);
+        while (!IsSentinel(e) && e->value < value)
+            e = Next(k, e);
     }
     return e;
 }
@@ -767,20 +837,18 @@ void McdAxisSortSpace::PlaceEndpoints(int id, const MeReal min[3], const MeReal 
         indexStates_[id] = 2;
         placedSince_[placedSinceCount_++] = id;
     }
-    Box& box = boxes_[id];
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
         Endpoint* lo = End(k, id, kMin);
         Endpoint* hi = End(k, id, kMax);
         // Off the list while the index finds the new places.
-        Unlink(lo);
-        Unlink(hi);
-        lo->next = lo->prev = hi->next = hi->prev = nullptr;
-        lo->value = box.min[k] = min[k];
-        hi->value = box.max[k] = max[k];
-        InsertBefore(lo, FirstFrom(k, min[k], false));
-        InsertBefore(hi, FirstFrom(k, max[k], true));
+        Unlink(k, lo);
+        Unlink(k, hi);
+        lo->next = lo->prev = hi->next = hi->prev = kNoLink;
+        SetBounds(id, k, min[k], max[k]);
+        InsertBefore(k, lo, FirstFrom(k, min[k], false));
+        InsertBefore(k, hi, FirstFrom(k, max[k], true));
         const MeReal length = max[k] - min[k];
         maxLength_[k] = length > maxLength_[k] ? length : maxLength_[k];
     }
@@ -831,13 +899,11 @@ int McdAxisSortSpace::InsertObject(void* data)
     o->data = data;
     o->placed = 0;
     for (int k = 0; k < 3; ++k) {
-        boxes_[id].min[k] = boxes_[id].max[k] = FLT_MAX;
+        SetBounds(id, k, FLT_MAX, FLT_MAX);
         for (MeU8 kind : {kMin, kMax}) {
             Endpoint* e = End(k, id, kind);
-            e->value = FLT_MAX;
-            e->owner = id;
-            e->kind = kind;
-            InsertBefore(e, &high_[k]);
+            e->tag = 2 * id + kind;
+            InsertBefore(k, e, High(k));
         }
     }
     SetObjectFlag(id, true);
@@ -855,10 +921,10 @@ bool McdAxisSortSpace::RemoveObject(int id)
     for (int k = 0; k < 3; ++k) {
         Endpoint* lo = End(k, id, kMin);
         Endpoint* hi = End(k, id, kMax);
-        Unlink(lo);
-        Unlink(hi);
+        Unlink(k, lo);
+        Unlink(k, hi);
         // Off the list: the index never starts a walk here.
-        lo->next = lo->prev = hi->next = hi->prev = nullptr;
+        lo->next = lo->prev = hi->next = hi->prev = kNoLink;
     }
     if (indexStates_[id] == 1)
         indexStates_[id] = 0;

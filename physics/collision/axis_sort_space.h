@@ -54,13 +54,16 @@ public:
     McdFrameworkID GetFramework() const { return framework_; }
 
     /// One end of an object's interval on one axis. The endpoints of an axis live in one
-    /// array (index 2 x id + kind), so a sweep touches little memory.
-    struct Endpoint {
-        Endpoint* next;
-        Endpoint* prev;
+    /// array (index 2 x id + kind, then the low and the high sentinel), linked by index, so a
+    /// sweep touches little memory. Each also holds its object's bounds on the two other axes
+    /// (k + 1 and k + 2, mod 3), so a sweep tests the overlap beyond its axis from the
+    /// endpoint it passes. 32 bytes, aligned: one cache line holds an object's two endpoints.
+    struct alignas(32) Endpoint {
+        std::uint32_t next;
+        std::uint32_t prev;
         MeReal value;
-        int owner;  ///< the object's id; -1 for a sentinel
-        MeU8 kind;  ///< 0 min, 1 max, 255 sentinel
+        int tag;          ///< 2 x owner id + kind (0 min, 1 max); -1 for a sentinel
+        MeReal other[4];  ///< min and max on axis k + 1, then on axis k + 2
     };
     struct Object {
         int id;      ///< its own index when valid, -1 when free
@@ -100,8 +103,7 @@ private:
     std::size_t BitIndex(int a, int b) const;
     bool Disabled(int a, int b) const;
     bool OverlapBeyond(int a, int b, int axis) const;
-    void OverlapBegins(int a, int b, int axis);
-    void OverlapEnds(int a, int b, int axis);
+    void Begin(int a, int b);
     void PairBegins(int a, int b);
     void PairEnds(int a, int b);
     void FreeNode(PairNode* node, PairNode** link);
@@ -120,6 +122,20 @@ private:
     void UnlinkFromIds(PairNode* node);
     PairNode* Find(std::uint32_t key, PairNode*** link);
     Endpoint* End(int axis, int id, int kind) { return &ends_[axis][2 * id + kind]; }
+    Endpoint* Low(int axis) { return &ends_[axis][2 * capacity_]; }
+    Endpoint* High(int axis) { return &ends_[axis][2 * capacity_ + 1]; }
+    Endpoint* Next(int axis, const Endpoint* e) { return &ends_[axis][e->next]; }
+    Endpoint* Prev(int axis, const Endpoint* e) { return &ends_[axis][e->prev]; }
+    std::uint32_t IndexOf(int axis, const Endpoint* e) const
+    {
+        return static_cast<std::uint32_t>(e - ends_[axis]);
+    }
+    static int Owner(const Endpoint* e) { return e->tag >> 1; }
+    static int KindOf(const Endpoint* e) { return e->tag & 1; }
+    static bool IsSentinel(const Endpoint* e) { return e->tag < 0; }
+    /// Sets an object's bounds on one axis: its box, its endpoints' values and the copies in
+    /// its endpoints on the other axes.
+    void SetBounds(int id, int axis, MeReal min, MeReal max);
     void MoveEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     void PlaceEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     bool LongMove(int id, const MeReal min[3], const MeReal max[3]) const;
@@ -134,9 +150,9 @@ private:
     void MaxDown(int axis, Endpoint* e, bool skipStamped);
     void NextStamp();
     void RefreshObject(Object* object, void* argument);
-    static void Unlink(Endpoint* e);
-    static void InsertBefore(Endpoint* e, Endpoint* at);
-    static void InsertAfter(Endpoint* e, Endpoint* at);
+    void Unlink(int axis, Endpoint* e);
+    void InsertBefore(int axis, Endpoint* e, Endpoint* at);
+    void InsertAfter(int axis, Endpoint* e, Endpoint* at);
     static void ListUnlink(PairNode* n);
     static void ListPush(PairNode* head, PairNode* n);
 
@@ -145,6 +161,7 @@ private:
     McdFramework* framework_ = nullptr;
     Object* objects_ = nullptr;
     Endpoint* ends_[3] = {nullptr, nullptr, nullptr};
+    void* endsBlock_[3] = {nullptr, nullptr, nullptr};  ///< as allocated, before alignment
     int* freeIds_ = nullptr;
     int freeCount_ = 0;
     int capacity_ = 0;
@@ -171,8 +188,6 @@ private:
     Box* boxes_ = nullptr;              ///< per id
     PairNode** idPairs_ = nullptr;      ///< per id: its pair records (any state)
     std::uint32_t* disabledBits_ = nullptr;  ///< one bit per unordered pair of ids
-    Endpoint low_[3];
-    Endpoint high_[3];
     // A sorted index per axis for placing objects: the endpoints (2 x id + kind) in list order
     // and their values when it was last rebuilt. An object indexed then and moved only a
     // little since lies within `drift_` of its entries; objects placed (or moved far) since
