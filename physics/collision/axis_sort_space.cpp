@@ -107,7 +107,19 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
             return false;
         const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(endsBlock_[k]) + 63) & ~std::uintptr_t{63};
         ends_[k] = reinterpret_cast<Endpoint*>(at);
+        slots_[k] = AllocZeroed<std::uint32_t>(2 * cap);
+        if (!slots_[k])
+            return false;
+        // Every endpoint starts off the list, owned by its id.
+        for (std::uint32_t i = 0; i < 2 * cap; ++i) {
+            slots_[k][i] = i;
+            ends_[k][i].next = ends_[k][i].prev = kNoLink;
+            ends_[k][i].tag = static_cast<int>(i);
+        }
     }
+    layOut_ = AllocZeroed<Endpoint>(2 * cap + 2);
+    if (!layOut_)
+        return false;
     freeIds_ = AllocZeroed<int>(cap);
     pendingIds_ = AllocZeroed<int>(cap);
     for (int k = 0; k < 3; ++k) {
@@ -168,9 +180,13 @@ void McdAxisSortSpace::Release()
     MeMemoryAPI.destroy(objects_);
     for (int k = 0; k < 3; ++k) {
         MeMemoryAPI.destroy(endsBlock_[k]);
+        MeMemoryAPI.destroy(slots_[k]);
         endsBlock_[k] = nullptr;
         ends_[k] = nullptr;
+        slots_[k] = nullptr;
     }
+    MeMemoryAPI.destroy(layOut_);
+    layOut_ = nullptr;
     MeMemoryAPI.destroy(freeIds_);
     MeMemoryAPI.destroy(pendingIds_);
     for (int k = 0; k < 3; ++k) {
@@ -440,14 +456,15 @@ void McdAxisSortSpace::SetBounds(int id, int k, MeReal min, MeReal max)
 {
     boxes_[id].min[k] = min;
     boxes_[id].max[k] = max;
-    ends_[k][2 * id].value = min;
-    ends_[k][2 * id + 1].value = max;
+    End(k, id, kMin)->value = min;
+    End(k, id, kMax)->value = max;
     // Axis j keeps axis j + 1 in slots 0-1 and axis j + 2 in slots 2-3.
     for (int j : {(k + 1) % 3, (k + 2) % 3}) {
         const int slot = (j + 1) % 3 == k ? 0 : 2;
         for (int kind = 0; kind < 2; ++kind) {
-            ends_[j][2 * id + kind].other[slot] = min;
-            ends_[j][2 * id + kind].other[slot + 1] = max;
+            Endpoint* e = End(j, id, kind);
+            e->other[slot] = min;
+            e->other[slot + 1] = max;
         }
     }
 }
@@ -471,12 +488,12 @@ bool Meets(const Beyond& s, const Endpoint* p)
 
 // When both endpoints of an object move the same way, an object X lying wholly in the
 // stretch that both pass would see its overlap begin with the first move and end with the
-// second. The first move recognises X from the value of X's other endpoint (adjacent in the
-// axis array), skips it and stamps it; the second move skips stamped objects.
+// second. The first move recognises X from the value of X's other endpoint, skips it and
+// stamps it; the second move skips stamped objects.
 
 namespace {
 
-Beyond BeyondOf(const McdAxisSortSpace::Box& b, unsigned mask, int k)
+inline Beyond BeyondOf(const McdAxisSortSpace::Box& b, unsigned mask, int k)
 {
     Beyond s;
     for (int i = 0; i < 2; ++i) {
@@ -520,10 +537,9 @@ void McdAxisSortSpace::MinDown(int k, Endpoint* e, const MeReal* skipAbove)
     while (!IsSentinel(p) && p->value >= e->value) {
         if (KindOf(p) == kMax && Meets(s, p)) {
             const int x = Owner(p);
-            // p - 1 is X's min endpoint: the max endpoint that follows will pass it when it
-            // lies above the new max.
+            // The max endpoint that follows will pass X's min when that lies above the new max.
             if (x != self) {
-                if (skipAbove && (p - 1)->value > *skipAbove)
+                if (skipAbove && boxes_[x].min[k] > *skipAbove)
                     stamps_[x] = stamp_;
                 else
                     Begin(self, x);
@@ -545,10 +561,9 @@ void McdAxisSortSpace::MaxUp(int k, Endpoint* e, const MeReal* skipBelow)
     while (!IsSentinel(p) && p->value <= e->value) {
         if (KindOf(p) == kMin && Meets(s, p)) {
             const int x = Owner(p);
-            // p + 1 is X's max endpoint: the min endpoint that follows will pass it when it
-            // lies below the new min.
+            // The min endpoint that follows will pass X's max when that lies below the new min.
             if (x != self) {
-                if (skipBelow && (p + 1)->value < *skipBelow)
+                if (skipBelow && boxes_[x].max[k] < *skipBelow)
                     stamps_[x] = stamp_;
                 else
                     Begin(self, x);
@@ -646,15 +661,17 @@ void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal m
 // overlap nothing.
 void McdAxisSortSpace::RebuildIndex()
 {
+    movesSinceLayOut_ = 0;
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
+        LayOut(k);
         int n = 0;
         // Placed endpoints only: the parked ones of objects not yet placed sit at the end.
         for (Endpoint* e = Next(k, Low(k)); !IsSentinel(e); e = Next(k, e)) {
             if (!objects_[Owner(e)].placed)
                 continue;
-            indexEntries_[k][n] = static_cast<int>(IndexOf(k, e));
+            indexEntries_[k][n] = e->tag;
             indexValues_[k][n++] = e->value;
         }
         indexCount_[k] = n;
@@ -673,6 +690,34 @@ void McdAxisSortSpace::RebuildIndex()
             maxLength_[k] = std::max(maxLength_[k], boxes_[j].max[k] - boxes_[j].min[k]);
     }
     placedSinceCount_ = 0;
+}
+
+// The endpoints of the list in list order from place 0, then those off the list (of free
+// ids); links and places follow.
+void McdAxisSortSpace::LayOut(int k)
+{
+    const std::uint32_t count = 2 * static_cast<std::uint32_t>(capacity_);
+    const std::uint32_t low = count, high = count + 1;
+    std::uint32_t* slots = slots_[k];
+    Endpoint* ends = ends_[k];
+    std::uint32_t at = 0;
+    for (std::uint32_t i = ends[low].next; i != high; i = ends[i].next)
+        layOut_[at++] = ends[i];
+    const std::uint32_t listed = at;
+    for (std::uint32_t tag = 0; tag < count; ++tag)
+        if (ends[slots[tag]].next == kNoLink)
+            layOut_[at++] = ends[slots[tag]];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Endpoint& e = ends[i];
+        e = layOut_[i];
+        slots[e.tag] = i;
+        if (i < listed) {
+            e.prev = i == 0 ? low : i - 1;
+            e.next = i + 1 == listed ? high : i + 1;
+        }
+    }
+    ends[low].next = listed ? 0 : high;
+    ends[high].prev = listed ? listed - 1 : low;
 }
 
 // The index is worth rebuilding once indexed objects moved by about half the longest box.
@@ -712,7 +757,7 @@ McdAxisSortSpace::Endpoint* McdAxisSortSpace::FirstFrom(int k, MeReal value, boo
             continue;
         const int entry = indexEntries_[k][at];
         if (indexStates_[entry >> 1] == 1) {
-            e = &ends_[k][entry];
+            e = End(k, entry >> 1, entry & 1);
             break;
         }
     }
@@ -879,6 +924,7 @@ void McdAxisSortSpace::RefreshObject(Object* o, void* argument)
         return;
     if (o->placed && !LongMove(o->id, min, max)) {
         MoveEndpoints(o->id, min, max);
+        ++movesSinceLayOut_;
     } else {
         PlaceEndpoints(o->id, min, max);
         o->placed = 1;
@@ -1014,6 +1060,10 @@ bool McdAxisSortSpace::UpdateAllObjects(void* argument)
         return false;
     if (RefuseWhileReporting("McdAxisSortSpace::UpdateAllObjects"))
         return false;
+    // Moves scatter the lists over their arrays: laid out again once the moves since the
+    // last lay-out reach a few per endpoint.
+    if (movesSinceLayOut_ > 4 * static_cast<long long>(capacity_ - freeCount_) + 64)
+        RebuildIndex();
     for (int w = 0; awake_ > 0 && w < updateWords_; ++w) {
         std::uint32_t bits = updateBits_[w];
         while (bits) {

@@ -54,8 +54,9 @@ public:
     McdFrameworkID GetFramework() const { return framework_; }
 
     /// One end of an object's interval on one axis. The endpoints of an axis live in one
-    /// array (index 2 x id + kind, then the low and the high sentinel), linked by index, so a
-    /// sweep touches little memory. Each also holds its object's bounds on the two other axes
+    /// array (two per id, then the low and the high sentinel), linked by index and laid out
+    /// again in list order whenever the placement index is rebuilt, so a sweep mostly reads
+    /// neighbouring memory. Each also holds its object's bounds on the two other axes
     /// (k + 1 and k + 2, mod 3), so a sweep tests the overlap beyond its axis from the
     /// endpoint it passes. 32 bytes, aligned: one cache line holds an object's two endpoints.
     struct alignas(32) Endpoint {
@@ -121,7 +122,7 @@ private:
     void LinkToIds(PairNode* node);
     void UnlinkFromIds(PairNode* node);
     PairNode* Find(std::uint32_t key, PairNode*** link);
-    Endpoint* End(int axis, int id, int kind) { return &ends_[axis][2 * id + kind]; }
+    Endpoint* End(int axis, int id, int kind) { return &ends_[axis][slots_[axis][2 * id + kind]]; }
     Endpoint* Low(int axis) { return &ends_[axis][2 * capacity_]; }
     Endpoint* High(int axis) { return &ends_[axis][2 * capacity_ + 1]; }
     Endpoint* Next(int axis, const Endpoint* e) { return &ends_[axis][e->next]; }
@@ -140,6 +141,7 @@ private:
     void PlaceEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     bool LongMove(int id, const MeReal min[3], const MeReal max[3]) const;
     void RebuildIndex();
+    void LayOut(int axis);
     bool DriftedFar() const;
     int IndexLowerBound(int axis, MeReal value) const;
     Endpoint* FirstFrom(int axis, MeReal value, bool above);
@@ -162,6 +164,9 @@ private:
     Object* objects_ = nullptr;
     Endpoint* ends_[3] = {nullptr, nullptr, nullptr};
     void* endsBlock_[3] = {nullptr, nullptr, nullptr};  ///< as allocated, before alignment
+    std::uint32_t* slots_[3] = {nullptr, nullptr, nullptr};  ///< per axis: the place of endpoint 2 x id + kind
+    Endpoint* layOut_ = nullptr;  ///< room for one axis's endpoints while they are laid out
+    long long movesSinceLayOut_ = 0;
     int* freeIds_ = nullptr;
     int freeCount_ = 0;
     int capacity_ = 0;
