@@ -218,6 +218,9 @@ void PLAYERCOMPANY::SetShip(GAMENODE* ship)
     if (auto* damageable = dynamic_cast<DAMAGEABLE*>(ship))
         damageable->Active = true;
     ship->SetState(3, 0, false, true);
+    // The sky follows the ship while the player flies it, and goes with it through a jump.
+    if (COMPANYSHIP* control = ShipOf(ship))
+        control->SetSky(Sky.Get());
     if (COLLECTORSHIPDOCK* dock = Dock())
         dock->SetShip(dynamic_cast<DAMAGEABLE*>(ship));
 }
