@@ -10,7 +10,8 @@
 ///
 /// Its notices (sales, purchases, interest, refusals) go to the current HUD's lower message
 /// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise. The HUDs
-/// register their lines in HudLines.
+/// register their lines in HudLines. In the suit the aimed part's name is on the HUD's upper
+/// line, for as long as the part is aimed at.
 
 #include <cstdarg>
 #include <cstddef>
@@ -164,6 +165,9 @@ private:
     void DockCommand();
     /// Action 87, or Escape while the ranking panel shows: toggles the vehicle HUD's ranking.
     void UpdateRanking(GAMENODE* vehicle);
+    /// The aimed part's name on the suit HUD's status line, kept to what is aimed at now (a
+    /// blank line when nothing is).
+    static void ShowAimedName(QNQUEUEDMESSAGE* line, const STATIONPART* aimed);
     bool IsStill(const GAMENODE* node) const;
     SITE* ShipSite() const;
     /// The view leaves the return site for the own site (its sky and comet with it).
