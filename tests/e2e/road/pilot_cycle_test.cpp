@@ -1,6 +1,8 @@
 // The computer pilots' cycle in the program's own game with no display, at 50 frames a second,
 // the rivals flying by their own pilots: a rival whose site the player visited waits at home once
-// the player has gone, and raids again; the raiders' attack runs end in a shot.
+// the player has gone, and raids again; the raiders' attack runs end in a shot; a raider that
+// finds a joint between its gun and the part it attacks lets the part go rather than shooting
+// at the joint for good.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include "app/fight_arena.h"
 #include "app/game_driver.h"
 #include "app/pilot_watch.h"
+#include "engine/scene/node_bounds.h"
+#include "game/vehicles/ironman.h"
+#include "game/vehicles/weapon_line.h"
 #include "game/world/item_types.h"
 #include "tests/e2e/road/road.h"
 
@@ -168,6 +173,164 @@ TEST(PilotCycle, NineAttackRunsInTenEndInAShot)
                         }
                     }),
               0);
+    EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back());
+}
+
+// The joint a station part sits on (its connector 0 is joined to the joint's face), or null.
+STATIONPART* JointUnder(const STATIONPART* part)
+{
+    const STATIONCONNECTOR* link = part && part->ConnectorCount > 0 ? part->Connectors[0].Link : nullptr;
+    return link && link->Owner && link->Owner->Kind == KIND_JOINT ? link->Owner : nullptr;
+}
+
+float BoxRadius(const QNNODE* node)
+{
+    QNBOX box;
+    node->GetBox(box, true);
+    return QNNODEBOUNDS::Valid(box) ? (box.max - box.min).Length() * 0.5f : 0.0f;
+}
+
+// A part the raider attacks, with the joint the part sits on brought between them: the raider's
+// ship is put on the line from the part through the joint's centre, `Beyond` past that centre,
+// its nose at the part. What the gun's line meets then, and what the pilot does after.
+struct SCREENED {
+    float Beyond = 0.0f;
+    QNWEAK<STATIONPART> Part;
+    std::uint64_t PlacedAt = 0, ReleasedAt = 0;
+    // Set-up: the nearest body on the gun's line is the joint, the part lies on it within reach,
+    // the nose points at the part.
+    bool GunMeetsJoint = false;
+    float PartDistance = 0.0f, NoseDegrees = 180.0f;
+    // After the placement: frames in the shooting state at the part, and hits the joint took.
+    std::uint64_t ShootingFrames = 0;
+    arena::TOLLKEEPER JointToll;
+
+    bool Placed() const { return PlacedAt != 0; }
+
+    void Place(COLLSHIP* ship, STATIONPART* part, std::uint64_t frame)
+    {
+        STATIONPART* joint = JointUnder(part);
+        if (!joint)
+            return;
+        const QNVEC3 p = arena::Position(part), j = arena::Position(joint);
+        arena::Hold(ship, j + (j - p).Normalize() * Beyond, p);
+        Part = part;
+        PlacedAt = frame;
+        JointToll.Watch(joint, false);
+        QNNODEHIT hit;
+        const QNVEC3 nose = ship->GetWorldMatrix().Row(2).Normalize();
+        GunMeetsJoint = NearestWeaponHit(ship, nose, IRONMAN::kRange, ship, hit) && hit.Node &&
+                        hit.Node->FindAncestor(QNCF_LEVEL_GAME) == joint;
+        PartDistance = (p - arena::Position(ship)).Length();
+        NoseDegrees = arena::AngleOff(ship, p) / arena::kDegree;
+    }
+
+    // After each frame that follows the placement.
+    void Watch(const AIPILOT& pilot, std::uint64_t frame)
+    {
+        if (!Placed() || frame <= PlacedAt)
+            return;
+        JointToll.Read();
+        const bool onPart = Part.Get() && pilot.Target() == Part.Get();
+        if (onPart && pilot.State == PILOTSTATE::SHOOT)
+            ++ShootingFrames;
+        if (!onPart && ReleasedAt == 0)
+            ReleasedAt = frame;
+    }
+
+    void ExpectSetUp() const
+    {
+        ASSERT_TRUE(Placed()) << "the raider never came to the part";
+        EXPECT_TRUE(GunMeetsJoint) << "the gun's line does not meet the joint first";
+        EXPECT_LT(PartDistance, IRONMAN::kRange) << "the part is out of the gun's reach";
+        EXPECT_LT(NoseDegrees, AIPILOT::kShootDegrees) << "the nose is off the part";
+    }
+
+    // Let go within `most` frames of the placement, and never shot at the joint.
+    void ExpectLetGo(std::uint64_t most) const
+    {
+        ASSERT_NE(Part.Get(), nullptr) << "the part was destroyed";
+        ASSERT_NE(ReleasedAt, 0u) << "still at the part, " << ShootingFrames << " frames in the shooting state, "
+                                  << JointToll.Toll.Hits << " hits on the joint";
+        EXPECT_LE(ReleasedAt - PlacedAt, most);
+        EXPECT_EQ(JointToll.Toll.Hits, 0u) << "it shot at the joint";
+        EXPECT_FALSE(AIPILOT::IsClaimed(Part.Get())) << "the part is still claimed";
+    }
+};
+
+// The raider of one rival: its first shooting at a processor has the joint under the processor
+// brought between them while the ship shoots (beyond kLookNear, so any look sees it); its next
+// attack run, at another processor, begins with that processor's joint between them wholly
+// nearer than kLookNear but clear of the hull (a look that began kLookNear ahead would reach past
+// the joint to the processor).
+struct SCREENWATCH {
+    std::shared_ptr<RIVAL> Rival = std::make_shared<RIVAL>();
+    SCREENED WhileShooting, AtRun;
+    PILOTSTATE Last = PILOTSTATE::IDLE;
+
+    void Frame(std::uint64_t frame)
+    {
+        AIPILOT* pilot = Rival->View != ~0u ? Rival->Pilot() : nullptr;
+        COLLSHIP* ship = Rival->Ship.Get();
+        if (!pilot || !ship)
+            return;
+        auto* part = dynamic_cast<STATIONPART*>(pilot->Target());
+        const STATIONPART* joint = part && part->Kind == KIND_PROCESSOR ? JointUnder(part) : nullptr;
+        if (joint && !WhileShooting.Placed() && pilot->State == PILOTSTATE::SHOOT) {
+            WhileShooting.Beyond = AIPILOT::kLookNear + BoxRadius(joint) + 1.0f;
+            WhileShooting.Place(ship, part, frame);
+            ship->SelectWeapon(AIPILOT::kIronman);
+        } else if (joint && WhileShooting.Placed() && !AtRun.Placed() && part != WhileShooting.Part.Get() &&
+                   pilot->State == PILOTSTATE::ATTACK_RUN && Last != PILOTSTATE::ATTACK_RUN) {
+            AtRun.Beyond = AIPILOT::kLookNear - BoxRadius(joint) - 0.1f;
+            AtRun.Place(ship, part, frame);
+        }
+        WhileShooting.Watch(*pilot, frame);
+        AtRun.Watch(*pilot, frame);
+        Last = pilot->State;
+    }
+};
+
+// The joint under each of two ore processors stands between a raider and the processor it
+// attacks, once as its attack run begins and once while it shoots: each time the raider lets the
+// processor go at once, never firing at the joint (which no shot destroys), and with nothing else
+// to attack it goes home.
+TEST(PilotCycle, ARaiderLetsAPartBehindAJointGoAndGoesOn)
+{
+    ReportToTest();
+    auto w = std::make_shared<SCREENWATCH>();
+    std::vector<ROADSTEP> steps = {
+        {"a new game", nullptr, 1, [] { ASSERT_NE(PlayerCompany, nullptr); }},
+        {"two ore processors, each on the side of a joint",
+         [] {
+             BuildOn(0, OutOf(1), KIND_PROCESSOR);
+             BuildOn(2, OutOf(3), KIND_PROCESSOR);
+         },
+         2, [] { ASSERT_EQ(Station()->Counts[KIND_PROCESSOR], 2u); }},
+        ARivalWaitingAtHome(w->Rival, false),
+        {"the rival jumps over", [w] { arena::SendRival(w->Rival->View); }, 10,
+         [w] { ASSERT_TRUE(arena::RivalAtPlayersSite(w->Rival->View)); },
+         [w] { return arena::RivalAtPlayersSite(w->Rival->View); }, [w](int) { arena::SendRival(w->Rival->View); },
+         60},
+        {"shooting at a processor, the joint under it comes between them", nullptr, kSecond,
+         [w] { w->WhileShooting.ExpectSetUp(); }, [w] { return w->WhileShooting.Placed(); }, nullptr, 60},
+        {"it lets that processor go", nullptr, 3 * kSecond, [w] { w->WhileShooting.ExpectLetGo(kSecond); }},
+        {"its run at the other processor begins with that one's joint close between them",
+         nullptr, kSecond, [w] { w->AtRun.ExpectSetUp(); }, [w] { return w->AtRun.Placed(); }, nullptr, 60},
+        {"it lets that one go too", nullptr, 3 * kSecond, [w] { w->AtRun.ExpectLetGo(kSecond); }},
+        {"with nothing left to attack it goes home", nullptr, kSecond,
+         [w] {
+             EXPECT_FALSE(arena::RivalAtPlayersSite(w->Rival->View)) << "it stayed at the player's site";
+             EXPECT_EQ(w->Rival->Pilot()->State, PILOTSTATE::WAIT);
+         },
+         [w] {
+             COLLSHIP* ship = w->Rival->Ship.Get();
+             return ship && ship->CurrentSite.Get() == arena::Rival(w->Rival->View)->Site();
+         },
+         nullptr, 60},
+    };
+    ROAD road(std::move(steps));
+    ASSERT_EQ(Drive(road, [w](std::uint64_t frame) { w->Frame(frame); }), 0);
     EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back());
 }
 
