@@ -23,6 +23,8 @@ failures=0
 pids=()
 
 cleanup() {
+  # A program left waiting on its error box runs the box in a child of its own.
+  [ -n "${game:-}" ] && { pkill -9 -P "$game" 2>/dev/null; kill -9 "$game" 2>/dev/null; }
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
@@ -205,7 +207,14 @@ error_box() {
   start_server "$width" "$height"
   start_game "$copy"
   local box
-  box=$(timeout 120 xdotool search --sync --onlyvisible --name "E R R O R" 2>/dev/null | head -1)
+  # The box names itself in UTF-8 only, which xdotool's search does not read.
+  local box=
+  for _ in $(seq 600); do
+    box=$(xwininfo -root -tree 2>/dev/null | awk '/"E R R O R"/ { print $1; exit }')
+    [ -n "$box" ] && break
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.2
+  done
   [ -n "$box" ] || { fail "no error box"; show_log; exit 1; }
   sleep 0.5
   local info bx by bw bh
@@ -219,7 +228,8 @@ error_box() {
     fail "the box (${bw}x${bh} at $bx,$by) does not fit the ${width}x${height} screen"
   # The text is on stderr already, while the box waits for OK.
   grep -q "^E R R O R: Unable to read '" "$work/err.log" || fail "the error is not on stderr while the box shows"
-  local said="is damaged (record '$name': stored size does not fit the record)."
+  # The newest record's size then reaches past the file's end.
+  local said="is damaged (record '$name': record beyond the end of the file)."
   grep "E R R O R" "$work/err.log" | grep -qF "$said" || fail "the error does not name the damaged record: $said"
   # Unwrapped, the text would not fit: even glyphs of 6 pixels would run past the screen.
   local text
