@@ -310,31 +310,34 @@ ALenum FormatOf(int channels, int bits) {
 
 }  // namespace
 
-std::shared_ptr<PlatformSegment> PlatformSegment::LoadWav(const char* path, uint32_t* result) {
+std::shared_ptr<PlatformSegment> PlatformSegment::LoadWav(const char* path, uint32_t* result, std::string* reason) {
   *result = kAudioOk;
+  if (reason) reason->clear();
+  auto bad = [&](std::string why, uint32_t code = kAudioErrBadFile) -> std::shared_ptr<PlatformSegment> {
+    *result = code;
+    if (reason) *reason = std::move(why);
+    return nullptr;
+  };
   std::vector<uint8_t> file;
   if (!ReadSoundFile(path, &file)) {
-    *result = file.empty() ? kAudioErrFileNotFound : kAudioErrBadFile;
-    return nullptr;
+    if (file.empty()) {
+      *result = kAudioErrFileNotFound;
+      return nullptr;
+    }
+    return bad("empty, too large or unreadable file");
   }
   // The chunks are checked against the file before the decoder sees them: it would otherwise
   // allocate whatever a chunk declares.
-  if (!WavCheck(file.data(), file.size(), nullptr)) {
-    *result = kAudioErrBadFile;
-    return nullptr;
-  }
+  std::string check;
+  if (!WavCheck(file.data(), file.size(), &check)) return bad(check);
   SDL_AudioSpec spec;
   Uint8* data = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) {
-    *result = kAudioErrBadFile;
-    return nullptr;
-  }
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return bad(SDL_GetError());
   if (length == 0 || !data) {
     SDL_FreeWAV(data);
-    *result = kAudioErrBadFile;
-    return nullptr;
+    return bad("sound has no samples");
   }
   // Convert to what OpenAL takes everywhere: unsigned 8 or signed 16 bit, one or two channels.
   const int channels = spec.channels == 1 ? 1 : 2;
@@ -344,8 +347,7 @@ std::shared_ptr<PlatformSegment> PlatformSegment::LoadWav(const char* path, uint
                                       static_cast<Uint8>(channels), spec.freq);
   if (build < 0 || spec.freq <= 0) {
     SDL_FreeWAV(data);
-    *result = kAudioErrBadFile;
-    return nullptr;
+    return bad("unsupported sample format");
   }
   std::unique_ptr<uint8_t[]> pcm;
   size_t bytes = length;
@@ -359,8 +361,7 @@ std::shared_ptr<PlatformSegment> PlatformSegment::LoadWav(const char* path, uint
     cvt.buf = pcm.get();
     if (SDL_ConvertAudio(&cvt) != 0) {
       SDL_FreeWAV(data);
-      *result = kAudioErrBadFile;
-      return nullptr;
+      return bad("samples could not be converted");
     }
     bytes = static_cast<size_t>(cvt.len_cvt);
   }
@@ -380,15 +381,11 @@ std::shared_ptr<PlatformSegment> PlatformSegment::LoadWav(const char* path, uint
     alGenBuffers(1, &segment->buffer_);
     if (scope.Failed()) {
       segment->buffer_ = 0;
-      *result = kAudioErrFail;
-      return nullptr;
+      return bad("", kAudioErrFail);  // the device's failure, not the file's
     }
     alBufferData(segment->buffer_, FormatOf(channels, segment->bits_), segment->pcm_.get(),
                  static_cast<ALsizei>(bytes), spec.freq);
-    if (scope.Failed()) {
-      *result = kAudioErrBadFile;
-      return nullptr;  // the destructor deletes the buffer
-    }
+    if (scope.Failed()) return bad("");  // the device's failure; the destructor deletes the buffer
   }
   return segment;
 }

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 /// Result codes of the audio layer.
@@ -138,9 +139,12 @@ class PlatformAudio {
 class PlatformSegment {
  public:
   /// Loads a WAV file (through SDL_LoadWAV; 8/16/32-bit and float PCM, any channel count,
-  /// converted to 8- or 16-bit mono or stereo). Null with *result set on failure; with no device
-  /// open the file is still checked and a silent segment returned.
-  static std::shared_ptr<PlatformSegment> LoadWav(const char* path, uint32_t* result);
+  /// converted to 8- or 16-bit mono or stereo). Null with *result set on failure, and when
+  /// `reason` is given, why in a few words (the file check's or the decoder's own text; empty
+  /// for a missing file); with no device open the file is still checked and a silent segment
+  /// returned.
+  static std::shared_ptr<PlatformSegment> LoadWav(const char* path, uint32_t* result,
+                                                  std::string* reason = nullptr);
   ~PlatformSegment();
   PlatformSegment(const PlatformSegment&) = delete;
   PlatformSegment& operator=(const PlatformSegment&) = delete;

@@ -278,7 +278,8 @@ std::uint32_t DdsNextPow2(std::uint32_t n) {
 
 GfxResult GfxLoadTexture(GfxDevice* device, const char* path, std::uint32_t width, std::uint32_t height,
                          std::uint32_t mipLevels, std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                         D3DCOLOR colourKey, GfxTexture** out) {
+                         D3DCOLOR colourKey, GfxTexture** out, std::string* reason) {
+    if (reason) reason->clear();
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!device || !path) return D3DERR_INVALIDCALL;
@@ -288,10 +289,13 @@ GfxResult GfxLoadTexture(GfxDevice* device, const char* path, std::uint32_t widt
     std::uint8_t chunk[65536];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0;) {
         bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > (std::size_t(1) << 30)) return D3DERR_INVALIDCALL;
+        if (bytes.size() > (std::size_t(1) << 30)) {
+            if (reason) *reason = "file too large";
+            return D3DERR_INVALIDCALL;
+        }
     }
     DdsImage img;
-    if (!DdsDecode(bytes.data(), bytes.size(), &img, nullptr)) return D3DERR_INVALIDCALL;
+    if (!DdsDecode(bytes.data(), bytes.size(), &img, reason)) return D3DERR_INVALIDCALL;
     if (format == D3DFMT_UNKNOWN) format = img.format;
 
     std::uint32_t w = (width == 0 || width == GFX_DEFAULT) ? img.width : width;

@@ -45,7 +45,9 @@ constexpr std::uint32_t GFX_DEFAULT = 0xFFFFFFFFu;
 /// rounded up to powers of two; mipLevels: 0 or GFX_DEFAULT for a full chain; format:
 /// D3DFMT_UNKNOWN for the file's own; colourKey: 0 for none, else texels of that colour (alpha
 /// included) become transparent black. Results: D3D_OK, D3DERR_NOTFOUND (no file),
-/// D3DERR_INVALIDCALL (bad arguments or data) or the device's failure.
+/// D3DERR_INVALIDCALL (bad arguments or data) or the device's failure. When the file's bytes
+/// are no DDS image the loader can read, `reason` (if given) says why in the decoder's words;
+/// it is left empty for every other result.
 GfxResult GfxLoadTexture(GfxDevice* device, const char* path, std::uint32_t width, std::uint32_t height,
                          std::uint32_t mipLevels, std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                         D3DCOLOR colourKey, GfxTexture** out);
+                         D3DCOLOR colourKey, GfxTexture** out, std::string* reason = nullptr);

@@ -25,7 +25,8 @@ bool NextEvent(SDL_Event* event)
 {
     if (g_source)
         return g_source(event, g_sourceContext);
-    if (!SDL_WasInit(SDL_INIT_EVENTS))
+    // A lost display is asked for nothing more.
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || PlatformDisplayLoss())
         return false;
     return SDL_PollEvent(event) != 0;
 }
@@ -151,7 +152,7 @@ bool PlatformPumpMessages()
 {
     ++g_pumps;
     SDL_Event e;
-    while (!g_quitPending && NextEvent(&e)) {
+    while (!PlatformQuitPending() && NextEvent(&e)) {
         PlatformWindowTrackEvent(e);
         // A listener may remove itself; walk a copy.
         const std::vector<Listener> listeners = g_listeners;
@@ -163,12 +164,12 @@ bool PlatformPumpMessages()
         }
         Dispatch(e);
     }
-    return !g_quitPending;
+    return !PlatformQuitPending();
 }
 
 bool PlatformWaitMessages(double seconds)
 {
-    if (!g_source && SDL_WasInit(SDL_INIT_EVENTS) && !g_quitPending) {
+    if (!g_source && SDL_WasInit(SDL_INIT_EVENTS) && !PlatformQuitPending()) {
         const int ms = seconds > 0 ? static_cast<int>(seconds * 1000.0) : 0;
         SDL_WaitEventTimeout(nullptr, ms);
     }
@@ -182,7 +183,7 @@ void PlatformPostQuit()
 
 bool PlatformQuitPending()
 {
-    return g_quitPending;
+    return g_quitPending || PlatformDisplayLoss() != nullptr;
 }
 
 void PlatformClearQuit()

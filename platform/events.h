@@ -75,7 +75,9 @@ void PlatformSetAccelerator(std::uint32_t command);
 
 /// Empties the event queue without waiting. Returns false when a quit is pending: an SDL_QUIT
 /// event, or PlatformPostQuit. A quit stays pending until PlatformClearQuit, so a quit taken by
-/// a nested pump is seen again by every pump after it.
+/// a nested pump is seen again by every pump after it. A lost display (PlatformDisplayLoss)
+/// counts as a pending quit that PlatformClearQuit does not clear: every pump loop ends, and
+/// the run loop reports the loss.
 bool PlatformPumpMessages();
 
 /// Waits up to the given time for an event (no wait with a non-SDL source), then pumps.

@@ -303,6 +303,8 @@ GfxResult Device::Reset(const GfxPresentParameters& pp) {
 GfxResult Device::Present() {
     if (lost_ != Lost::None) return D3DERR_DEVICELOST;
     if (inScene_) return D3DERR_INVALIDCALL;
+    // A lost display shows nothing more; the run loop ends the run with the loss.
+    if (PlatformDisplayLoss()) return D3D_OK;
     const PlatformRect r = UpdatePresentation();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -9,7 +9,82 @@
 namespace {
 PlatformMessageBoxSink g_sink = nullptr;
 void* g_sinkContext = nullptr;
+
+// The box's text is set in a 12-point font at 75 dpi, whose glyphs are at most this wide; the
+// margin holds the box's padding on both sides and keeps it off the screen's edges.
+constexpr int kGlyphWidth = 12;
+constexpr int kBoxMargin = 64;
+constexpr int kFewestColumns = 20;
+// The screen assumed when its width cannot be read: the smallest the game opens.
+constexpr int kSmallestScreen = 640;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Where a word longer than the line is cut: after the last separator that leaves a non-empty
+// head within `room` characters, else at `room`.
+std::size_t CutLongWord(const std::string& word, std::size_t room)
+{
+    for (std::size_t i = room; i > 1; --i)
+        if (IsSeparator(word[i - 1]))
+            return i;
+    return room;
+}
+
 }  // namespace
+
+std::string PlatformWrapText(const char* text, int columns)
+{
+    if (!text)
+        return std::string();
+    const std::size_t width = static_cast<std::size_t>(columns < 1 ? 1 : columns);
+    std::string out, line;
+    auto endLine = [&] {
+        out += line;
+        out += '\n';
+        line.clear();
+    };
+    const std::string all = text;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+        const std::size_t feed = all.find('\n', at);
+        const std::string paragraph = all.substr(at, feed == std::string::npos ? std::string::npos : feed - at);
+        std::size_t i = 0;
+        while (i < paragraph.size()) {
+            const std::size_t space = paragraph.find(' ', i);
+            std::string word = paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
+            i = space == std::string::npos ? paragraph.size() : space + 1;
+            if (word.empty())
+                continue;
+            if (!line.empty() && line.size() + 1 + word.size() > width)
+                endLine();
+            while (word.size() > width) {
+                if (!line.empty())
+                    endLine();
+                const std::size_t cut = CutLongWord(word, width);
+                line = word.substr(0, cut);
+                word.erase(0, cut);
+                endLine();
+            }
+            if (word.empty())
+                continue;
+            if (!line.empty())
+                line += ' ';
+            line += word;
+        }
+        if (feed == std::string::npos)
+            break;
+        endLine();
+        at = feed + 1;
+    }
+    out += line;
+    return out;
+}
+
+int PlatformMessageBoxColumns(int screenWidth)
+{
+    const int columns = (screenWidth - kBoxMargin) / kGlyphWidth;
+    return columns < kFewestColumns ? kFewestColumns : columns;
+}
 
 const char* PlatformMessageBoxCaption(const char* caption, int kind)
 {
@@ -32,17 +107,20 @@ void PlatformMessageBox(const char* text, const char* caption, int kind)
         g_sink(text, shown, kind, g_sinkContext);
         return;
     }
-    if (!PlatformIsHeadless()) {
-        Uint32 flags = 0;
-        if (kind == PLATFORM_MB_ERROR)
-            flags = SDL_MESSAGEBOX_ERROR;
-        else if (kind == PLATFORM_MB_WARNING)
-            flags = SDL_MESSAGEBOX_WARNING;
-        if (SDL_ShowSimpleMessageBox(flags, shown, text, nullptr) == 0)
-            return;
-    }
     std::fprintf(stderr, "%s: %s\n", shown, text);
     std::fflush(stderr);
+    if (PlatformIsHeadless() || PlatformDisplayLoss())
+        return;
+    Uint32 flags = 0;
+    if (kind == PLATFORM_MB_ERROR)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if (kind == PLATFORM_MB_WARNING)
+        flags = SDL_MESSAGEBOX_WARNING;
+    int screenWidth = PlatformScreenWidth();
+    if (screenWidth <= 0)
+        screenWidth = kSmallestScreen;
+    const std::string wrapped = PlatformWrapText(text, PlatformMessageBoxColumns(screenWidth));
+    SDL_ShowSimpleMessageBox(flags, shown, wrapped.c_str(), nullptr);
 }
 
 void PlatformSetMessageBoxSink(PlatformMessageBoxSink sink, void* context)

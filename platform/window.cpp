@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,6 +17,8 @@ bool g_focused = false;
 bool g_cursorShown = true;
 bool g_cursorCaptured = false;
 bool g_borderless = false;  // full screen through a borderless window sized to the display
+
+std::string g_displayLoss;  // why the display was lost ("" while it serves)
 
 // The presentation that maps the pointer (0 x 0 picture: none).
 int g_pictureW = 0, g_pictureH = 0, g_clientW = 0, g_clientH = 0;
@@ -60,6 +63,17 @@ bool PlatformIsHeadless()
     return !(x && *x) && !(wayland && *wayland);
 }
 
+int PlatformScreenWidth()
+{
+    if (PlatformDisplayLoss() || PlatformIsHeadless())
+        return 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Rect bounds;
+        return SDL_GetDisplayBounds(0, &bounds) == 0 ? bounds.w : 0;
+    }
+    return X11ScreenWidth();
+}
+
 PlatformRect PlatformWindowRect(int clientWidth, int clientHeight, int screenWidth, int screenHeight)
 {
     PlatformRect r{0, 0, clientWidth, clientHeight};
@@ -101,6 +115,7 @@ bool PlatformWindowCreate(const char* title, int clientWidth, int clientHeight)
     const Uint32 flags = SDL_GetWindowFlags(g_window);
     g_minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
     g_focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    X11WatchConnection(g_window);
     SDL_PumpEvents();
     return true;
 }
@@ -112,6 +127,7 @@ void PlatformWindowAdopt(SDL_Window* window)
         const Uint32 flags = SDL_GetWindowFlags(window);
         g_minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
         g_focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+        X11WatchConnection(window);
     }
 }
 
@@ -383,6 +399,19 @@ void PlatformCaptureCursor(bool capture)
 bool PlatformCursorCaptured()
 {
     return g_cursorCaptured;
+}
+
+const char* PlatformDisplayLoss()
+{
+    return g_displayLoss.empty() ? nullptr : g_displayLoss.c_str();
+}
+
+void PlatformSetDisplayLoss(const char* why)
+{
+    if (!why)
+        g_displayLoss.clear();
+    else if (g_displayLoss.empty())
+        g_displayLoss = *why ? why : "The display was lost.";
 }
 
 const char* PlatformWindowError()

@@ -17,6 +17,10 @@ void PlatformVideoQuit();
 /// boxes go to stderr.
 bool PlatformIsHeadless();
 
+/// Width in pixels of the screen that windows and message boxes open on; 0 when it cannot be
+/// read (no display, or a lost one). Without the video subsystem the X server itself is asked.
+int PlatformScreenWidth();
+
 /// Window rectangle for a wanted client size on a screen: a width or height that reaches the
 /// screen's is cut to 90 % of it; the window is centred (half the remaining space, rounded down).
 struct PlatformRect { int x, y, width, height; };
@@ -89,6 +93,15 @@ bool PlatformWindowIsForeground();
 /// Called by the message pump with every window event, so that focus and minimised state
 /// follow scripted events as well as real ones.
 void PlatformWindowTrackEvent(const SDL_Event& event);
+
+/// The display lost under the program: why, in one line, or null while it serves. The X
+/// connection's handlers report a broken connection, the window destroyed by another client and
+/// a request the server refused, where Xlib would otherwise end the process in the middle of a
+/// frame. From then on the pump answers as if a quit were pending, nothing is presented, the
+/// server is asked nothing more and message boxes only write to stderr.
+const char* PlatformDisplayLoss();
+/// Reports a loss (the first report is kept); null clears it. The X handlers report; tests too.
+void PlatformSetDisplayLoss(const char* why);
 
 /// Gives the window an icon of ARGB words (rows top first); false without a window or when SDL
 /// refuses the image. PlatformWindowIconWidth is the width of the icon last given (0: none).

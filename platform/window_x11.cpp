@@ -1,5 +1,9 @@
 #include "platform/window_x11.h"
 
+#include "platform/window.h"
+
+#include <cstdio>
+
 #include <SDL2/SDL_syswm.h>
 
 #include <X11/Xatom.h>
@@ -7,9 +11,16 @@
 
 namespace {
 
+// The connection and window watched, and the line a broken connection reports (made before it
+// breaks: the handler only copies it).
+Display* g_watched = nullptr;
+::Window g_watchedWindow = 0;
+char g_connectionLost[160] = "";
+
 bool Info(SDL_Window* window, SDL_SysWMinfo* info)
 {
-    if (!window)
+    // A lost connection is asked nothing more.
+    if (!window || PlatformDisplayLoss())
         return false;
     SDL_VERSION(&info->version);
     return SDL_GetWindowWMInfo(window, info) == SDL_TRUE && info->subsystem == SDL_SYSWM_X11 &&
@@ -56,4 +67,71 @@ bool X11HasWindowManager(SDL_Window* window)
     if (data)
         XFree(data);
     return found;
+}
+
+namespace {
+
+// A protocol error on the watched connection. Xlib's default handler would print it and exit
+// from wherever the request was made; the loss is reported instead and the call returns.
+int OnError(Display* display, XErrorEvent* error)
+{
+    if (display != g_watched || PlatformDisplayLoss())
+        return 0;
+    char line[256];
+    if (error->resourceid == g_watchedWindow && g_watchedWindow != 0 &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        std::snprintf(line, sizeof line, "The window was destroyed by another X client.");
+    } else {
+        char name[96] = "";
+        XGetErrorText(display, error->error_code, name, sizeof name);
+        std::snprintf(line, sizeof line, "The X server refused a request: %s (request %u.%u, resource 0x%lx).",
+                      name, static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                      static_cast<unsigned long>(error->resourceid));
+    }
+    PlatformSetDisplayLoss(line);
+    return 0;
+}
+
+// The connection broke (the server went away). Xlib calls this handler and then the exit
+// handler below instead of exit(); both return, and Xlib's calls on the dead connection do
+// nothing from then on.
+int OnConnectionLost(Display* display)
+{
+    if (display == g_watched)
+        PlatformSetDisplayLoss(g_connectionLost);
+    return 0;
+}
+
+void OnConnectionExit(Display*, void*)
+{
+}
+
+}  // namespace
+
+void X11WatchConnection(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (!Info(window, &info))
+        return;
+    Display* display = info.info.x11.display;
+    g_watchedWindow = info.info.x11.window;
+    if (display == g_watched)
+        return;
+    g_watched = display;
+    const char* name = DisplayString(display);
+    std::snprintf(g_connectionLost, sizeof g_connectionLost, "The connection to the X server '%s' was lost.",
+                  name ? name : "");
+    XSetErrorHandler(&OnError);
+    XSetIOErrorHandler(&OnConnectionLost);
+    XSetIOErrorExitHandler(display, &OnConnectionExit, nullptr);
+}
+
+int X11ScreenWidth()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    return width;
 }

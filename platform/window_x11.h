@@ -11,3 +11,11 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height);
 
 /// True when a window manager runs on the window's screen (it names itself on the root window).
 bool X11HasWindowManager(SDL_Window* window);
+
+/// Watches the window's connection from now on: Xlib's handlers of a protocol error and of a
+/// broken connection, which would end the process inside Xlib, report the loss instead
+/// (PlatformSetDisplayLoss) and return, so the program ends through its own shutdown.
+void X11WatchConnection(SDL_Window* window);
+
+/// Width of the default screen of the X server that DISPLAY names; 0 when none answers.
+int X11ScreenWidth();

@@ -153,7 +153,9 @@ bool Frame()
     return true;
 }
 
-bool LoopPass()
+namespace {
+
+bool Pass()
 {
     UpdateFocus();
     for (;;) {
@@ -176,6 +178,18 @@ bool LoopPass()
                 return false;
         }
     }
+}
+
+}  // namespace
+
+bool LoopPass()
+{
+    const bool more = Pass();
+    // The platform lost the display under the pass (the X connection broke, or another client
+    // destroyed the window): the run ends as an engine error, through the shutdown.
+    if (const char* loss = PlatformDisplayLoss())
+        throw QNDISPLAY_EXC(0, "%s", loss);
+    return more;
 }
 
 void ReopenDisplay(bool fullScreen)

@@ -4,13 +4,14 @@
 
 std::uint32_t QNLIGHTSLOT::NextIndex = 0;
 
+// Never destroyed at exit (see QNVERTEXPOOL::Pools): the shutdown empties them.
 QNITEM& QNLIGHTSLOT::InUse() {
-    static QNITEM list("lights in use");
+    static QNITEM& list = *new QNITEM("lights in use");
     return list;
 }
 
 QNITEM& QNLIGHTSLOT::Free() {
-    static QNITEM list("free lights");
+    static QNITEM& list = *new QNITEM("free lights");
     return list;
 }
 

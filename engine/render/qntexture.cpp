@@ -5,6 +5,8 @@
 #include "engine/resource/qntempfile.h"
 #include "platform/dds.h"
 
+#include <string>
+
 std::uint32_t QNTEXTURE::LoadedBytes = 0;
 std::uint32_t QNTEXTURE::LoadedCount = 0;
 
@@ -43,9 +45,15 @@ std::uint32_t QNTEXTURE::TextureFormat(std::uint32_t kind) {
 
 void QNTEXTURE::LoadFile(const char* path, std::uint32_t mipLevels, std::uint32_t kind, const char* shownName) {
     Release();
+    std::string reason;
     GfxResult r = GfxLoadTexture(QNDISPLAY::Device, path, GFX_DEFAULT, GFX_DEFAULT, mipLevels, 0,
-                                 D3DFORMAT(TextureFormat(kind)), D3DPOOL_MANAGED, 0, &Texture);
-    if (r != D3D_OK) throw EXC(r, "Unable to open texture '%s'.", shownName ? shownName : path);
+                                 D3DFORMAT(TextureFormat(kind)), D3DPOOL_MANAGED, 0, &Texture, &reason);
+    const char* shown = shownName ? shownName : path;
+    if (r != D3D_OK && !reason.empty())
+        throw EXC(r, "Unable to open texture '%s'. It is not DDS format (%s).", shown, reason.c_str());
+    if (r != D3D_OK && r != D3DERR_NOTFOUND)
+        throw EXC(r, "Unable to open texture '%s'. The graphics device refused it (result 0x%08X).", shown, r);
+    if (r != D3D_OK) throw EXC(r, "Unable to open texture '%s'.", shown);
     GfxSurfaceDesc desc;
     Texture->GetLevelDesc(0, &desc);
     level0Size_ = desc.Size;
@@ -61,9 +69,10 @@ void QNTEXTURE::Load(const char* fileName, std::uint32_t mipLevels, int index, s
     QNTEMPFILE temp;
     const QNSTRING medium = QNDISK::NumberedName(QNSTRING(fileName), index);
     const QNSTRING path = QNDISK::MakeTempFile(temp, medium, exportOption != 0);
+    if (temp.Missing() && temp.Failure().IsEmpty())
+        throw EXC(0, "Unable to open texture '%s'. It is not in the archive.", medium.Text());
     if (temp.Missing())
-        throw EXC(temp.FailureCode(), "Unable to open texture '%s'.%s%s", medium.Text(),
-                  temp.Failure().IsEmpty() ? "" : " ", temp.Failure().Text());
+        throw EXC(temp.FailureCode(), "Unable to open texture '%s'. %s", medium.Text(), temp.Failure().Text());
     LoadFile(QNDISK::DiskPath(path).Text(), mipLevels, kind, temp.Shown(path).Text());
     temp.Close();
 }

@@ -286,13 +286,15 @@ QNVBUF* BestFit(QNITEM& pool, std::uint32_t count, std::uint32_t& excess) {
     return best;
 }
 
+// The pool lists, like the light lists, are never destroyed at exit: the shutdown deletes
+// their children, and an exit() from inside a frame must not free buffers the scenes still use.
 QNITEM& QNVERTEXPOOL::Pools() {
-    static QNITEM root("vertex pools");
+    static QNITEM& root = *new QNITEM("vertex pools");
     return root;
 }
 
 QNITEM& QNINDEXPOOL::Pools() {
-    static QNITEM root("index pools");
+    static QNITEM& root = *new QNITEM("index pools");
     return root;
 }
 

@@ -104,16 +104,45 @@ void QNSTORAGE::Damaged(const char* what) const
     throw EXC(0, "Storage file '%s' is damaged (%s).", fileName_.Text(), what);
 }
 
+namespace {
+
+// A name fit to show: printable characters only (a header read from the wrong place, or
+// overwritten, holds bytes that are not).
+bool Readable(const QNSTRING& name)
+{
+    if (name.IsEmpty())
+        return false;
+    for (const char* p = name.Text(); *p; ++p)
+        if (*p < 0x20 || *p > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void QNSTORAGE::DamagedRecord(const char* what) const
+{
+    // The record read last is named by its name where that can be read, else by its place in
+    // the chain: after the trailer, or behind the last record read whole.
+    if (Readable(entryName_))
+        throw EXC(0, "Storage file '%s' is damaged (record '%s': %s).", fileName_.Text(), entryName_.Text(), what);
+    if (!newer_.IsEmpty())
+        throw EXC(0, "Storage file '%s' is damaged (the record before '%s': %s).", fileName_.Text(), newer_.Text(),
+                  what);
+    throw EXC(0, "Storage file '%s' is damaged (the newest record: %s).", fileName_.Text(), what);
+}
+
 std::int64_t QNSTORAGE::ContentsPosition() const
 {
     return headerPosition_ + kFieldsSize + static_cast<std::int64_t>(entryName_.Length());
 }
 
 // Parses the header fields and name from `block` (`got` bytes read at the header position).
+// The name is taken first, so that a damaged size can be reported with it.
 void QNSTORAGE::ParseHeader(const unsigned char* block, std::size_t got)
 {
     if (got < kFieldsSize)
-        Damaged("record header cut short");
+        DamagedRecord("record header cut short");
     unpacked_ = Get32(block + 0);
     stored_ = Get32(block + 4);
     flags_ = Get32(block + 8);
@@ -123,16 +152,17 @@ void QNSTORAGE::ParseHeader(const unsigned char* block, std::size_t got)
     lastWrite_ = Get64(block + 32);
     const std::uint32_t nameLength = Get32(block + 40);
     if (nameLength > kMaxName)
-        Damaged("bad name length");
-    if (static_cast<std::int64_t>(nameLength) + stored_ > fileSize_ - headerPosition_ - kFieldsSize)
-        Damaged("record beyond the end of the file");
+        DamagedRecord("bad name length");
     if (got < kFieldsSize + nameLength)
-        Damaged("name cut short");
+        DamagedRecord(nameLength > fileSize_ - headerPosition_ - kFieldsSize ? "record beyond the end of the file"
+                                                                              : "name cut short");
     char name[kMaxName + 1];
     std::memcpy(name, block + kFieldsSize, nameLength);
     name[nameLength] = '\0';
     entryName_ = QNSTRING(name);
     entryName_.SetNoCase(true);
+    if (static_cast<std::int64_t>(nameLength) + stored_ > fileSize_ - headerPosition_ - kFieldsSize)
+        DamagedRecord("record beyond the end of the file");
 }
 
 // Reads the record that starts at `start` and must end exactly at `end` (the next record's
@@ -145,24 +175,24 @@ void QNSTORAGE::ReadRecordAt(std::int64_t start, std::int64_t end)
     Seek(start, 0);
     const std::size_t got = Read(block, sizeof block);
     if (got < 4)
-        Damaged("record beyond the end of the file");
+        DamagedRecord("record beyond the end of the file");
     const std::uint32_t back = Get32(block);
     headerPosition_ = start + 4;
     ParseHeader(block + 4, got - 4);
     const std::int64_t length = kHeaderSize + static_cast<std::int64_t>(entryName_.Length()) + stored_;
     if (start + length != end)
-        Damaged("stored size does not fit the record");
+        DamagedRecord("stored size does not fit the record");
     // The previous record must be long enough to hold a header and must start inside the file.
     if (back != 0 && (back < kHeaderSize + 4 || static_cast<std::int64_t>(back) > start + 4))
-        Damaged("bad back-link");
+        DamagedRecord("bad back-link");
     if (flags_ & ~(kFlagGzip | kFlagFolder))
-        Damaged("unknown record flags");
+        DamagedRecord("unknown record flags");
     if ((flags_ & kFlagFolder) && (stored_ != 0 || unpacked_ != 0))
-        Damaged("folder record holds data");
+        DamagedRecord("folder record holds data");
     if (!(flags_ & (kFlagGzip | kFlagFolder)) && stored_ != unpacked_)
-        Damaged("stored size differs from the unpacked size");
+        DamagedRecord("stored size differs from the unpacked size");
     if ((flags_ & kFlagGzip) && unpacked_ != 0 && stored_ == 0)
-        Damaged("gzip record without data");
+        DamagedRecord("gzip record without data");
     backLink_ = back;
 }
 
@@ -189,6 +219,7 @@ bool QNSTORAGE::Newest()
     if (Read(raw, 4) != 4)
         Damaged("no trailer");
     trailer_ = Get32(raw);
+    newer_.Clear();
     if (trailer_ == 0)
         return false;
     if (trailer_ < kHeaderSize + 4 || static_cast<std::int64_t>(trailer_) > fileSize_)
@@ -207,6 +238,7 @@ bool QNSTORAGE::Older()
         return false;
     }
     const std::int64_t start = headerPosition_ - 4;
+    newer_ = entryName_;
     ReadRecordAt(headerPosition_ - backLink_, start);
     return true;
 }

@@ -9,7 +9,9 @@
 /// length (at most 259) and each stored size must describe records that tile the file exactly
 /// up to the trailer. A damaged archive raises QNSTORAGE::EXC ("Storage file '<file>' is
 /// damaged (<what>).", result code 0); so does a gzip record whose data, CRC-32 or length is
-/// wrong. A failed export leaves no destination file behind.
+/// wrong. A damaged record header names the record: "(record '<name>': <what>)", or where its
+/// name cannot be read, "(the record before '<newer name>': <what>)" or "(the newest record:
+/// <what>)". A failed export leaves no destination file behind.
 
 #include "engine/resource/qnfile.h"
 #include "engine/util/qngzfile.h"
@@ -77,6 +79,8 @@ public:
 
 private:
     [[noreturn]] void Damaged(const char* what) const;
+    /// Damaged, naming the record read last (by name, or by its place in the chain).
+    [[noreturn]] void DamagedRecord(const char* what) const;
     void ReadRecordAt(std::int64_t start, std::int64_t end);
     void ParseHeader(const unsigned char* block, std::size_t got);
     bool Newest();
@@ -95,6 +99,7 @@ private:
     std::uint64_t lastAccess_ = 0;
     std::uint64_t lastWrite_ = 0;
     QNSTRING entryName_;
+    QNSTRING newer_;                      // the record read before the current one in the walk
 
     std::uint32_t remaining_ = 0;         // bytes still to export
     std::int64_t headerPosition_ = 0;     // just after the back-link; 0 = no current record

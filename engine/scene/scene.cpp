@@ -101,7 +101,9 @@ void QNSCENE::SetBackgroundColour(float r, float g, float b)
 
 QNSCENE& QNSCENE::SceneRoot()
 {
-    static QNSCENE root{ROOTTAG{}};
+    // Never destroyed at exit: the engine's cleanup deletes the scenes, and an exit() from
+    // inside a frame must not delete the live game under the frame.
+    static QNSCENE& root = *new QNSCENE{ROOTTAG{}};
     return root;
 }
 

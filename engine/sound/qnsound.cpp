@@ -3,6 +3,8 @@
 #include "engine/resource/qndisk.h"
 #include "engine/util/qnmath.h"
 
+#include <string>
+
 QNSOUND::~QNSOUND() { Release(); }
 
 void QNSOUND::Load(const QNSTRING& name, std::uint32_t kind, int index, bool useArchive) {
@@ -15,15 +17,19 @@ void QNSOUND::Load(const QNSTRING& name, std::uint32_t kind, int index, bool use
         const QNSTRING failure = temp_.Failure();
         const std::uint32_t code = temp_.FailureCode();
         temp_.Close();
-        throw EXC(code, "Unable to load sound '%s'.%s%s", medium.Text(), failure.IsEmpty() ? "" : " ",
-                  failure.Text());
+        if (failure.IsEmpty())
+            throw EXC(0, "Unable to load sound '%s'. It is not in the archive.", medium.Text());
+        throw EXC(code, "Unable to load sound '%s'. %s", medium.Text(), failure.Text());
     }
     const QNSTRING shown = temp_.Shown(path);
     std::uint32_t rc = kAudioOk;
-    segment_ = PlatformSegment::LoadWav(path.Text(), &rc);
+    std::string reason;
+    segment_ = PlatformSegment::LoadWav(path.Text(), &rc, &reason);
     // The data is in memory now; the temporary copy is no longer needed.
     temp_.Close();
     QNEXCEPTION::SetLastDeviceResult(rc);
+    if (!segment_ && !reason.empty())
+        throw EXC(rc, "Unable to load sound '%s'. It is not WAV format (%s).", shown.Text(), reason.c_str());
     if (!segment_) throw EXC(rc, "Unable to load sound '%s'.", shown.Text());
 }
 

@@ -72,8 +72,9 @@ public:
 
     /// Releases, then loads member `index` of the numbered media set `name` (from the archive
     /// when `useArchive`, else from disk). Raises "Unable to load sound '%s'." naming the medium
-    /// (the path opened when read from disk), followed by the archive's reason when its export
-    /// failed.
+    /// (the path opened when read from disk), followed by why: "It is not in the archive.", the
+    /// archive's reason when its export failed, or "It is not WAV format (<the reason>)." with
+    /// the file check's or the decoder's words.
     void Load(const QNSTRING& name, std::uint32_t kind, int index, bool useArchive);
     /// Gives the sound a new path. With a source, plays the source's data and takes a copy of
     /// its kind and 3D parameters; otherwise plays its own data. A positional path starts with

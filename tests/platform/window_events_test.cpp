@@ -229,6 +229,68 @@ TEST(PlatformMessageBox, HeadlessGoesToStderrWithoutBlocking)
     EXPECT_NE(err.find("WARNING: careful"), std::string::npos);
 }
 
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t feed; (feed = text.find('\n', at)) != std::string::npos; at = feed + 1)
+        lines.push_back(text.substr(at, feed - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+std::string WithoutSpaces(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+}
+
+}  // namespace
+
+// The archive's messages put the reason at the end of a line far wider than the screen: the
+// box breaks it into lines that fit, loses no character and breaks long paths after a
+// separator.
+TEST(PlatformMessageBox, LongTextIsWrappedToFitTheScreen)
+{
+    const std::string text =
+        "Unable to read 'media\\screens\\quennet\\textures\\logo.dds' from the archive. Storage file "
+        "'/home/player/games/corvane/build/app/corvane' is damaged (record "
+        "'media\\screens\\mercenarymanager\\sounds\\dragdrop.wav': stored size does not fit the record).";
+    for (int screen : {640, 1024}) {
+        const int columns = PlatformMessageBoxColumns(screen);
+        ASSERT_LT(columns * 12, screen) << "twelve-pixel glyphs fit";
+        const std::string wrapped = PlatformWrapText(text.c_str(), columns);
+        const std::vector<std::string> lines = Lines(wrapped);
+        EXPECT_GE(lines.size(), std::size_t(text.size() / std::size_t(columns))) << wrapped;
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(line.empty()) << wrapped;
+            EXPECT_LE(line.size(), std::size_t(columns)) << line;
+            EXPECT_NE(line.front(), ' ') << line;
+            EXPECT_NE(line.back(), ' ') << line;
+        }
+        EXPECT_EQ(WithoutSpaces(wrapped), WithoutSpaces(text));
+        // No line is broken early: the next line's first word would not have fitted, or the
+        // line ends a path cut after its separator.
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+            EXPECT_TRUE(lines[i].size() + 1 + next.size() > std::size_t(columns) || lines[i].back() == '\\')
+                << lines[i] << " | " << next;
+        }
+    }
+    // A path longer than a line is cut after a separator.
+    const std::vector<std::string> cut = Lines(PlatformWrapText("at media\\screens\\mercenarymanager\\x.wav", 24));
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0], "at");
+    EXPECT_EQ(cut[1], "media\\screens\\");
+    EXPECT_EQ(cut[2], "mercenarymanager\\x.wav");
+    // Short texts and given line feeds stay as they are; a word with no separator is cut anywhere.
+    EXPECT_EQ(PlatformWrapText("Node 'GHOST' not found.", 40), "Node 'GHOST' not found.");
+    EXPECT_EQ(PlatformWrapText("one\ntwo", 40), "one\ntwo");
+    EXPECT_EQ(PlatformWrapText("abcdefghij", 4), "abcd\nefgh\nij");
+}
+
 TEST(PlatformScriptedEvents, KeysCarryTheirScancodeBeforeVideoStarts)
 {
     PlatformVideoQuit();

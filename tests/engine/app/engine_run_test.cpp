@@ -1,7 +1,10 @@
 // The loop over the engine's own devices: a real scene on the headless display.
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +18,11 @@
 #include "engine/scene/node_slots.h"
 #include "engine/scene/view.h"
 #include "engine/render/qndisplay.h"
+#include "engine/resource/qndisk.h"
 #include "engine/scene/scene.h"
 #include "platform/events.h"
 #include "platform/test_events.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -27,6 +32,9 @@ struct Counts {
     int leave = 0;
     int quitAt = 0;  // frame at which the scene asks for no scene
     std::string error;  // thrown from Update at quitAt when set
+    std::string loss;   // reported as a lost display at quitAt instead, when set
+    std::string tempFolder;  // the temporary folder, as it was at quitAt
+    bool pumpAfterLoss = true;  // what a nested pump answered after the loss
 };
 
 Counts g_counts;
@@ -39,6 +47,13 @@ public:
     void Update() override
     {
         if (++g_counts.update == g_counts.quitAt) {
+            g_counts.tempFolder = QNDISK::TempFolder().Text();
+            if (!g_counts.loss.empty()) {
+                // As the X handlers report it: in the middle of the frame, which goes on.
+                PlatformSetDisplayLoss(g_counts.loss.c_str());
+                g_counts.pumpAfterLoss = PlatformPumpMessages();
+                return;
+            }
             if (!g_counts.error.empty())
                 throw QNNODE_EXC(0, "%s", g_counts.error.c_str());
             QNSCENE::RequestQuit();
@@ -68,6 +83,7 @@ protected:
         QNAPP::Cleanup();
         QNAPP::InstallDefaultHooks();
         QNAPP::ResetState();
+        PlatformSetDisplayLoss(nullptr);
         PlatformClearQuit();
     }
 };
@@ -97,6 +113,49 @@ TEST_F(EngineRunTest, EngineErrorInAFrameLeavesTheSceneAndExitsNonZero)
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("E R R O R: Node 'GHOST' not found."), std::string::npos);
     EXPECT_EQ(g_counts.leave, 1);
     EXPECT_EQ(QNDISPLAY::Device, nullptr);
+}
+
+// The X connection breaks (or another client destroys the window) in the middle of a frame:
+// nested pumps end, the frame finishes without showing anything, and the run ends as an engine
+// error through the whole shutdown, the cause on one line of stderr and the folder removed.
+TEST_F(EngineRunTest, ADisplayLostInAFrameEndsTheRunThroughTheShutdownNamingTheCause)
+{
+    g_counts.quitAt = 3;
+    g_counts.loss = "The connection to the X server ':7' was lost.";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(QNAPP::Main(&MakeScenes, ""), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "E R R O R: The connection to the X server ':7' was lost.\n");
+    EXPECT_FALSE(g_counts.pumpAfterLoss) << "a nested pump ends once the display is lost";
+    EXPECT_EQ(g_counts.update, 3) << "no frame after the one that lost the display";
+    EXPECT_EQ(g_counts.leave, 1);
+    EXPECT_EQ(QNSCENE::SceneRoot().FirstChild(), nullptr);
+    EXPECT_EQ(QNDISPLAY::Device, nullptr);
+    ASSERT_FALSE(g_counts.tempFolder.empty());
+    struct stat info;
+    EXPECT_NE(stat(g_counts.tempFolder.c_str(), &info), 0) << g_counts.tempFolder << " left behind";
+
+    // The loss stays until cleared: a quit cleared by the next run does not clear it.
+    PlatformClearQuit();
+    EXPECT_TRUE(PlatformQuitPending());
+    PlatformSetDisplayLoss(nullptr);
+    EXPECT_FALSE(PlatformQuitPending());
+}
+
+// A library that gives up with exit() in the middle of a frame (Xlib's default handlers do)
+// runs the static destructors over a live game; none of them may destroy an engine object.
+TEST(ExitInFrame, DestroysNoEngineObjectUnderTheFrame)
+{
+    std::FILE* child = popen("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " EXIT_IN_FRAME " 2>/dev/null", "r");
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+        out.append(buffer, n);
+    const int status = pclose(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ":\n" << out;
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(out, "exit in frame 3\n");
 }
 
 TEST_F(EngineRunTest, LostDeviceIsReopenedWindowedAndInFullScreen)

@@ -120,9 +120,21 @@ TEST_F(TextureLoadTest, ArchiveFailuresNameTheMediumAndTheArchivesReason) {
     archivetest::ExpectArchiveFailuresNamed(
         archive, ".dds", ArgbDds(4, 4, std::vector<std::uint32_t>(16, 0xFF336699u)),
         archivetest::Bytes("DDS but nothing more"), load,
-        {"Unable to open texture '%'. ", "Unable to open texture '%'.", "Unable to open texture '%'."});
+        {"Unable to open texture '%'. ", "Unable to open texture '%'. It is not in the archive.",
+         "Unable to open texture '%'. It is not DDS format (not a DDS file)."});
     EXPECT_NE(tex.Texture, nullptr);
     tex.Release();
+
+    // Records that export whole but hold no DDS image: another medium's bytes, and a DDS header
+    // of no width. The message gives the decoder's reason.
+    std::vector<std::uint8_t> sound = archivetest::Bytes("RIFF----WAVEfmt ");
+    sound.resize(300, 0);
+    std::vector<std::uint8_t> flat = ArgbDds(4, 4, std::vector<std::uint32_t>(16, 0xFF336699u));
+    flat[16] = 0;
+    archivetest::Pack(archive, {{"media\\sound.dds", sound}, {"media\\flat.dds", flat}});
+    EXPECT_EQ(load("media\\sound.dds"), "Unable to open texture 'media\\sound.dds'. It is not DDS format (not a DDS file).");
+    EXPECT_EQ(load("media\\flat.dds"), "Unable to open texture 'media\\flat.dds'. It is not DDS format (bad DDS dimensions).");
+    EXPECT_EQ(tex.Texture, nullptr);
     QNSTORAGE::SetArchive("");
     QNDISK::RemoveTempFolder();
     std::remove(archive.c_str());

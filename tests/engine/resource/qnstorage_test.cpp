@@ -352,49 +352,59 @@ TEST_F(Storage, DamagedRecordsRaiseAndLeaveNoFile)
 
     const Bytes good = Assemble({{"a.bin", 0, 3, Text("AAA")}, {"b.bin", 1, size, member}});
     const std::size_t bStart = 48 + 5 + 3;   // a.bin's record length
-    auto expectChainDamage = [&](const Bytes& arc, const char* name) {
+    // Each damage names the damaged record: by its name when that can be read, else by its
+    // place in the chain.
+    auto expectChainDamage = [&](const Bytes& arc, const char* name, const std::string& says) {
         restest::WriteAll(Path("bad.arc"), arc.data(), arc.size());
         QNSTORAGE s;
         s.Open(Path("bad.arc").c_str());
-        EXPECT_THROW(s.Find(QNSTRING(name)), QNSTORAGE::EXC) << name;
+        try {
+            s.Find(QNSTRING(name));
+            ADD_FAILURE() << name << ": no error";
+        } catch (const QNSTORAGE::EXC& e) {
+            EXPECT_EQ(std::string(e.what()), "Storage file '" + Path("bad.arc") + "' is damaged (" + says + ").");
+        }
     };
     {   // Name length beyond 259.
         Bytes arc = good;
         storage_format::Put32(arc.data() + bStart + 44, 300);
-        expectChainDamage(arc, "b.bin");
+        expectChainDamage(arc, "b.bin", "the newest record: bad name length");
     }
     {   // Name length that runs past the record.
         Bytes arc = good;
         storage_format::Put32(arc.data() + bStart + 44, 6);
-        expectChainDamage(arc, "b.bin");
+        expectChainDamage(arc, "b.bin", "the newest record: stored size does not fit the record");
     }
     {   // Trailer larger than the file, and one pointing into the middle of a record.
         Bytes arc = good;
         storage_format::Put32(arc.data() + arc.size() - 4, static_cast<std::uint32_t>(arc.size() + 10));
-        expectChainDamage(arc, "b.bin");
+        expectChainDamage(arc, "b.bin", "bad trailer");
         storage_format::Put32(arc.data() + arc.size() - 4, 70);
-        expectChainDamage(arc, "b.bin");
+        expectChainDamage(arc, "b.bin", "the newest record: bad name length");
     }
     {   // Back-link of the newest record off by one, and pointing before the file.
         Bytes arc = good;
         storage_format::Put32(arc.data() + bStart, static_cast<std::uint32_t>(bStart + 4 + 1));
-        expectChainDamage(arc, "a.bin");
+        expectChainDamage(arc, "a.bin", "record 'b.bin': bad back-link");
         storage_format::Put32(arc.data() + bStart, 100000);
-        expectChainDamage(arc, "a.bin");
+        expectChainDamage(arc, "a.bin", "record 'b.bin': bad back-link");
+        // One short: the older record is read from its second byte, where no name can be read.
+        storage_format::Put32(arc.data() + bStart, static_cast<std::uint32_t>(bStart + 4 - 1));
+        expectChainDamage(arc, "a.bin", "the record before 'b.bin': bad name length");
     }
     {   // Stored size beyond the file.
         Bytes arc = good;
         storage_format::Put32(arc.data() + bStart + 8, 0x7FFFFFF0u);
-        expectChainDamage(arc, "b.bin");
+        expectChainDamage(arc, "b.bin", "record 'b.bin': record beyond the end of the file");
     }
     {   // A plain record whose unpacked size exceeds what it stores.
         const Bytes arc = Assemble({{"p.bin", 0, 500, Text("short")}});
-        expectChainDamage(arc, "p.bin");
+        expectChainDamage(arc, "p.bin", "record 'p.bin': stored size differs from the unpacked size");
     }
     {   // A folder record with data, and a record with flag bits the format does not know.
-        expectChainDamage(Assemble({{"dir", 2, 0, Text("data")}}), "dir");
-        expectChainDamage(Assemble({{"odd.bin", 4, 1, Text("x")}}), "odd.bin");
-        expectChainDamage(Assemble({{"gz.bin", 1, 10, Bytes()}}), "gz.bin");
+        expectChainDamage(Assemble({{"dir", 2, 0, Text("data")}}), "dir", "record 'dir': folder record holds data");
+        expectChainDamage(Assemble({{"odd.bin", 4, 1, Text("x")}}), "odd.bin", "record 'odd.bin': unknown record flags");
+        expectChainDamage(Assemble({{"gz.bin", 1, 10, Bytes()}}), "gz.bin", "record 'gz.bin': gzip record without data");
     }
     {   // A name that climbs out of the destination is refused on a full export.
         const Bytes arc = Assemble({{"media\\..\\..\\evil.txt", 0, 1, Text("x")}});

@@ -197,9 +197,22 @@ TEST_F(Sound, ArchiveFailuresNameTheMediumAndTheArchivesReason) {
   };
   archivetest::ExpectArchiveFailuresNamed(
       archive, ".wav", wav, archivetest::Bytes("RIFF and nothing else"), load,
-      {"Unable to load sound '%'. ", "Unable to load sound '%'.", "Unable to load sound '%'."});
+      {"Unable to load sound '%'. ", "Unable to load sound '%'. It is not in the archive.",
+       "Unable to load sound '%'. It is not WAV format (not a RIFF WAVE file)."});
   EXPECT_TRUE(s.HasData());
   s.Release();
+
+  // Records that export whole but hold no playable WAV: a texture's bytes, and the sound cut in
+  // half. The message gives the file check's reason.
+  std::vector<std::uint8_t> texture = archivetest::Bytes("DDS |");
+  texture.resize(200, 0);
+  const std::vector<std::uint8_t> half(wav.begin(), wav.begin() + std::ptrdiff_t(wav.size() / 2));
+  archivetest::Pack(archive, {{"media\\texture.wav", texture}, {"media\\half.wav", half}});
+  EXPECT_EQ(load("media\\texture.wav"),
+            "Unable to load sound 'media\\texture.wav'. It is not WAV format (not a RIFF WAVE file).");
+  EXPECT_EQ(load("media\\half.wav"),
+            "Unable to load sound 'media\\half.wav'. It is not WAV format (RIFF size larger than the file).");
+  EXPECT_FALSE(s.HasData());
   QNSTORAGE::SetArchive("");
   QNDISK::RemoveTempFolder();
   std::remove(archive.c_str());
