@@ -34,7 +34,7 @@ void CheckMeshAndBuildCollision(QNMESH& mesh)
     const float radius = (mesh.Box.max - mesh.Box.min).Length() * 0.5f;
     Require(mesh.Radius == radius, "the radius is half the box's diagonal");
 
-    const std::uint32_t triangles = mesh.Buffers.PrimitiveType == D3DPT_TRIANGLELIST ? indices / 3 : 0;
+    const std::uint32_t triangles = MeshTriangleCount(mesh.Buffers.PrimitiveType, indices);
     const std::uint32_t primitive = 1 + (vertices + indices) % 5;
     const std::uint32_t kinds[] = {QNCOLLGEOM::CONVEX, QNCOLLGEOM::TRIANGLE_LIST, QNCOLLGEOM::TRIANGLE_MESH, primitive};
     for (std::uint32_t kind : kinds) {

@@ -429,13 +429,23 @@ float QNCOLLGEOM::IntersectSegment(const float* origin, const float* direction, 
 
 // ---- shapes of meshes ----------------------------------------------------------------------
 
+std::uint32_t MeshTriangleCount(std::uint32_t primitiveType, std::uint32_t indexCount)
+{
+    switch (primitiveType) {
+    case D3DPT_TRIANGLELIST: return indexCount / 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return indexCount >= 3 ? indexCount - 2 : 0;
+    default: return 0;  // points and lines enclose nothing
+    }
+}
+
 QNMESHCOLLISION* BuildMeshCollision(QNMESH& mesh, std::uint32_t kind, std::uint32_t option, const char* name)
 {
     const float dx = mesh.Box.max.x - mesh.Box.min.x;
     const float dy = mesh.Box.max.y - mesh.Box.min.y;
     const float dz = mesh.Box.max.z - mesh.Box.min.z;
     const std::uint32_t vertexCount = mesh.VertexCount();
-    const std::uint32_t triangleCount = mesh.IndexCount() / 3;
+    const std::uint32_t triangleCount = MeshTriangleCount(mesh.Buffers.PrimitiveType, mesh.IndexCount());
     auto* shape = new QNMESHCOLLISION;
     auto addVertices = [&] {
         const QNVERTEXARRAY vertices = mesh.Buffers.Vertices();
@@ -444,8 +454,16 @@ QNMESHCOLLISION* BuildMeshCollision(QNMESH& mesh, std::uint32_t kind, std::uint3
     };
     auto addTriangles = [&] {
         const std::uint16_t* indices = mesh.Buffers.Indices();
-        for (std::uint32_t t = 0; indices && t < triangleCount; ++t)
-            shape->AddTriangle(indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]);
+        // Strips alternate their winding; fans share the first index.
+        const std::uint32_t type = mesh.Buffers.PrimitiveType;
+        for (std::uint32_t t = 0; indices && t < triangleCount; ++t) {
+            if (type == D3DPT_TRIANGLESTRIP)
+                shape->AddTriangle(indices[t], indices[t + 1 + (t & 1)], indices[t + 2 - (t & 1)]);
+            else if (type == D3DPT_TRIANGLEFAN)
+                shape->AddTriangle(indices[0], indices[t + 1], indices[t + 2]);
+            else
+                shape->AddTriangle(indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]);
+        }
     };
     switch (kind) {
     case QNCOLLGEOM::PLANE: shape->MakePlane(); break;

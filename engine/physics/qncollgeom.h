@@ -121,5 +121,7 @@ struct QNMESHCOLLISION : public QNCOLLGEOM {
 /// bounds centred on the origin and large enough for the mesh box);
 /// triangle mesh; aggregate of `option` elements. Other kinds give an empty shape (no geometry)
 /// that still carries the name.
+// Triangles that a mesh's indices describe under its primitive type.
+std::uint32_t MeshTriangleCount(std::uint32_t primitiveType, std::uint32_t indexCount);
 QNMESHCOLLISION* BuildMeshCollision(QNMESH& mesh, std::uint32_t kind, std::uint32_t option, const char* name);
 void ReleaseMeshCollision(QNMESHCOLLISION* shape);

@@ -235,6 +235,35 @@ TEST_F(PhysicsTest, MeshShapesTakeTheirSizesFromTheMeshBox)
         ReleaseMeshCollision(s);
 }
 
+// Strips and fans give the triangles they draw, with a strip's alternate winding turned back;
+// points and lines give none.
+TEST_F(PhysicsTest, MeshTrianglesFollowThePrimitiveType)
+{
+    struct Case { std::uint32_t type, triangles; };
+    for (const Case c : {Case{D3DPT_TRIANGLELIST, 1}, Case{D3DPT_TRIANGLESTRIP, 3}, Case{D3DPT_TRIANGLEFAN, 3},
+                         Case{D3DPT_LINESTRIP, 0}, Case{D3DPT_POINTLIST, 0}}) {
+        SCOPED_TRACE(c.type);
+        QNMESH mesh;
+        mesh.Buffers.Create(5, 5, 3, 1, 2, 0, 0, c.type);
+        QNVERTEXARRAY v = mesh.Buffers.Vertices();
+        const QNVEC3 p[5] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 2, 0}};
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            v.SetPosition(i, p[i]);
+            mesh.Buffers.Indices()[i] = std::uint16_t(i);
+        }
+        mesh.Box = QNBOX(QNVEC3(0, 0, -1), QNVEC3(1, 2, 1));
+        QNMESHCOLLISION* shape = BuildMeshCollision(mesh, QNCOLLGEOM::TRIANGLE_MESH, 0, "m");
+        ASSERT_EQ(shape->TriangleCount, c.triangles);
+        for (std::uint32_t t = 0; t < shape->TriangleCount; ++t) {
+            const QNCOLLTRIANGLE& tri = shape->Triangles[t];
+            const QNVEC3 a = p[tri.Index[0]], b = p[tri.Index[1]], d = p[tri.Index[2]];
+            const float z = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+            EXPECT_EQ(z > 0, c.type != D3DPT_TRIANGLEFAN || t != 1) << "triangle " << t;
+        }
+        ReleaseMeshCollision(shape);
+    }
+}
+
 namespace {
 
 // Coordinates far outside the weld grid or not finite at all: welding stays defined and no hull
