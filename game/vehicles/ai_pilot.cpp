@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/util/qnmath.h"
+#include "game/vehicles/ironman.h"
+#include "game/vehicles/neutron_beam.h"
 #include "game/world/ai_company.h"
 #include "game/world/item_types.h"
 
@@ -53,6 +55,7 @@ AIPILOT::AIPILOT(PILOTWORLD& world) : RouteTask(world), Fly(world), Watch(world)
     }
     StateTimer.Init(0.0);
     BackOffTimer.Init(0.0);
+    hitTimer_.Init(0.0);
     Fly.Limits = QNVEC3(1, 1, 1);
     Fly.TurnDegrees = 10.0f;
     Fly.FineDegrees = 0.5f;
@@ -130,6 +133,25 @@ void AIPILOT::Reset()
     RouteTask.Stop();
 }
 
+float AIPILOT::WeaponReach(std::uint32_t type)
+{
+    switch (type) {
+    case kIronman:
+        return IRONMAN::kRange;
+    case kEm2:
+        return NEUTRONBEAM::kLength;
+    default:
+        return kLookFar;
+    }
+}
+
+void AIPILOT::SelectFallback(PILOTSHIP& ship)
+{
+    const std::uint32_t selected = ship.SelectedWeapon();
+    if ((selected == 0 || !ship.HasWeapon(selected)) && ship.HasWeapon(kIronman))
+        ship.SelectWeapon(kIronman);
+}
+
 void AIPILOT::PickWeapon(float cheetahFrom)
 {
     PILOTSHIP* ship = ship_.Get();
@@ -201,6 +223,8 @@ void AIPILOT::EnterState(PILOTSTATE next)
         break;
     case PILOTSTATE::SHOOT:
         PickWeapon(0.6f);
+        hitTimer_.Restart();
+        shotCondition_ = target_.Get() ? world_.Condition(target_.Get()) : 0.0f;
         break;
     case PILOTSTATE::FLY_OUT:
         ReleaseTarget();
@@ -451,13 +475,13 @@ void AIPILOT::StateAttackRun()
     }
     if (status != TASKSTATUS::DONE)
         return;
-    if (LooksAtTarget())
+    if (LooksAtTarget(kLookFar))
         EnterState(PILOTSTATE::SHOOT);
     else
         RefuseTarget();
 }
 
-bool AIPILOT::LooksAtTarget()
+bool AIPILOT::LooksAtTarget(float reach)
 {
     PILOTSHIP* ship = ship_.Get();
     QNITEM* target = target_.Get();
@@ -465,7 +489,7 @@ bool AIPILOT::LooksAtTarget()
         return false;
     // The look starts at the hull rather than kLookNear ahead: a ship that coasted in closer
     // than that would look past the part it faces, and past a body between them.
-    QNITEM* hit = ship->LookAhead(std::min(kLookNear, ship->BoxRadius()), kLookFar);
+    QNITEM* hit = ship->LookAhead(std::min(kLookNear, ship->BoxRadius()), reach);
     return hit && target &&
            (hit == target || (world_.KindOf(target) == static_cast<std::int32_t>(ITEM_DOCK) &&
                               world_.KindOf(hit) == KIND_COLLSHIP && world_.CompanyOf(hit) == world_.CompanyOf(target)));
@@ -513,11 +537,22 @@ void AIPILOT::StateDogfight()
 
 void AIPILOT::StateShoot()
 {
-    // What the weapon's line meets first is what it strikes: a part hidden behind another body,
-    // or the nose turned off it, is let go as the attack run's look would let it go.
-    if (ship_.Get() && target_.Get() && !LooksAtTarget()) {
-        RefuseTarget();
-        return;
+    PILOTSHIP* ship = ship_.Get();
+    QNITEM* target = target_.Get();
+    if (ship && target) {
+        // What the weapon's line meets first within its reach is what it strikes: a part hidden
+        // behind another body, beyond the reach, or off the nose is let go as the attack run's
+        // look would let it go. So is one that the shots leave whole for kShootWithoutHit, for
+        // whatever reason the line test did not foresee.
+        SelectFallback(*ship);
+        const float condition = world_.Condition(target);
+        if (condition < shotCondition_)
+            hitTimer_.Restart();
+        shotCondition_ = condition;
+        if (!LooksAtTarget(WeaponReach(ship->SelectedWeapon())) || hitTimer_.Elapsed() > kShootWithoutHit) {
+            RefuseTarget();
+            return;
+        }
     }
     ShootStep();
 }
@@ -535,9 +570,7 @@ void AIPILOT::ShootStep()
         EnterState(PILOTSTATE::DECIDE);
         return;
     }
-    const std::uint32_t selected = ship->SelectedWeapon();
-    if ((selected == 0 || !ship->HasWeapon(selected)) && ship->HasWeapon(kIronman))
-        ship->SelectWeapon(kIronman);
+    SelectFallback(*ship);
     const QNMATRIX world = ship->World();
     const QNVEC3 local = QNVEC3::TransformNormal(at - world.Translation(), world.Inverse()).Normalize();
     const float angle = std::acos(std::clamp(local.z, -1.0f, 1.0f));

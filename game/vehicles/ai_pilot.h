@@ -11,8 +11,8 @@
 /// No loop without a way out. A pilot that finds itself home with nothing to do (RETURN at its
 /// own site) waits. A chooser's verdict (no foe, no free part) holds for the decision that follows
 /// it, which then flies out and home. A part the attack run's look cannot reach, or that the
-/// shooting ship's line no longer meets first, is released and passed over by the next choices
-/// at that site.
+/// shooting ship's weapon no longer meets first within its reach, or whose meters have not dropped
+/// for kShootWithoutHit of shooting, is released and passed over by the next choices at that site.
 ///
 /// Sharing between pilots: the claimed targets (an IDSET of 64-bit identities, made by the
 /// first pilot and freed by the last) so that no two pilots pick the same station part, and the
@@ -64,6 +64,9 @@ public:
     static constexpr float kLookFar = 600.0f;
     static constexpr float kShootRange = 1000.0f;
     static constexpr float kShootDegrees = 10.0f;
+    /// Shooting a part whose meters have not dropped for this long lets it go: the slowest
+    /// weapon, the Cheetah (a launch every 4 s, its missile flying up to 7 s), strikes well within it.
+    static constexpr double kShootWithoutHit = 20.0;
     static constexpr float kFlightScale = 3000.0f;
     static constexpr float kFlightFactor = 0.3f;
     static constexpr float kLinearDamping = 0.25f;
@@ -74,6 +77,9 @@ public:
     static constexpr float kWaitWithShip = 30.0f;
     static constexpr float kWaitWithoutShip = 300.0f;
     static constexpr std::uint32_t kIronman = 72, kEm2 = 71, kCheetah = 69;
+    /// How far along the nose weapon `type` strikes: the Ironman's line and the EM-2's beam end
+    /// at their length; the homing Cheetah, and any other weapon, reach as far as the look sees.
+    static float WeaponReach(std::uint32_t type);
 
     explicit AIPILOT(PILOTWORLD& world);
     ~AIPILOT();
@@ -131,10 +137,13 @@ private:
     void ForgetShip();
     void StepBackOff(PILOTSHIP& ship);
     void PickWeapon(float cheetahFrom);
+    /// The Ironman when no installed weapon is selected.
+    void SelectFallback(PILOTSHIP& ship);
     void ShootStep();
     void StateShoot();
-    /// Whether the first body along the nose is the target (or, for a dock, a ship of its company).
-    bool LooksAtTarget();
+    /// Whether the first body along the nose within `reach` is the target (or, for a dock, a ship
+    /// of its company).
+    bool LooksAtTarget(float reach);
     /// Releases a target the look cannot reach and decides anew.
     void RefuseTarget();
     bool IsRefused(const QNITEM* node) const;
@@ -163,6 +172,8 @@ private:
     QNWEAK<QNITEM> target_;
     std::uint64_t claimed_ = 0;     ///< identity this pilot put in the claimed list (0: none)
     std::vector<QNWEAK<QNITEM>> refused_;   ///< parts its look could not reach at this site
+    QNTIMER hitTimer_;              ///< since the shooting began or the target's meters last dropped
+    float shotCondition_ = 0.0f;    ///< the target's meters when last read while shooting
 
     static inline IDSET claims_;
     static inline std::uint32_t pilots_ = 0;

@@ -251,6 +251,11 @@ public:
         const auto* d = dynamic_cast<const DAMAGEABLE*>(node);
         return d && d->IsDestroyed();
     }
+    float Condition(const QNITEM* node) const override
+    {
+        const auto* d = dynamic_cast<const DAMAGEABLE*>(node);
+        return d ? d->Ballistic + d->Electronic : 0.0f;
+    }
     std::int32_t KindOf(const QNITEM* node) const override
     {
         const auto* n = dynamic_cast<const QNNODE*>(node);

@@ -84,6 +84,8 @@ public:
     /// Where `node` is; false when it has no place.
     virtual bool Locate(const QNITEM* node, QNVEC3& position) const = 0;
     virtual bool IsDestroyed(const QNITEM* node) const = 0;
+    /// The condition meters of `node` added up (0 for a node without meters): a drop is a hit.
+    virtual float Condition(const QNITEM* node) const = 0;
     virtual std::int32_t KindOf(const QNITEM* node) const = 0;
     /// The company view that `node` belongs to.
     virtual std::uint32_t CompanyOf(const QNITEM* node) const = 0;

@@ -201,6 +201,11 @@ bool MERCORDERS::IsDestroyed(const QNITEM* node) const
     return game_->IsDestroyed(node);
 }
 
+float MERCORDERS::Condition(const QNITEM* node) const
+{
+    return game_->Condition(node);
+}
+
 std::int32_t MERCORDERS::KindOf(const QNITEM* node) const
 {
     return game_->KindOf(node);

@@ -81,6 +81,7 @@ public:
     QNITEM* HomeTarget(std::uint32_t index) const override;
     bool Locate(const QNITEM* node, QNVEC3& position) const override;
     bool IsDestroyed(const QNITEM* node) const override;
+    float Condition(const QNITEM* node) const override;
     std::int32_t KindOf(const QNITEM* node) const override;
     std::uint32_t CompanyOf(const QNITEM* node) const override;
     void Charge(float amount) override;

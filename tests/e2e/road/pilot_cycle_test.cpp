@@ -2,10 +2,13 @@
 // the rivals flying by their own pilots: a rival whose site the player visited waits at home once
 // the player has gone, and raids again; the raiders' attack runs end in a shot; a raider that
 // finds a joint between its gun and the part it attacks lets the part go rather than shooting
-// at the joint for good.
+// at the joint for good; one whose gun falls short of the part, or whose shots leave the part
+// whole, lets it go too, while its homing missiles strike from afar.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/fight_arena.h"
@@ -331,6 +334,179 @@ TEST(PilotCycle, ARaiderLetsAPartBehindAJointGoAndGoesOn)
     };
     ROAD road(std::move(steps));
     ASSERT_EQ(Drive(road, [w](std::uint64_t frame) { w->Frame(frame); }), 0);
+    EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back());
+}
+
+// A part at whose attack run the raider's ship is held `Distance` from its centre (or, with a
+// `Gap`, that far from its bounding sphere), out from the station on a clear line, the nose at
+// it; from the shooting on, the ship's weapon is `Weapon`. An `Unharmed` part is made one that no
+// shot can harm further: indestructible, its meters empty, repairing nothing.
+struct HELD {
+    float Distance = 0.0f, Gap = 0.0f;
+    std::uint32_t Weapon = AIPILOT::kIronman;
+    bool Unharmed = false;
+    QNWEAK<STATIONPART> Part;
+    std::uint64_t PlacedAt = 0, ShootingAt = 0, ReleasedAt = 0, FirstHitAt = 0;
+    // Set-up: the nearest body along the nose and how far its surface is.
+    bool LineMeetsPart = false;
+    float SurfaceDistance = 0.0f;
+    std::uint32_t PullsBefore = 0, Pulls = 0;
+    arena::TOLLKEEPER Toll;
+
+    bool Placed() const { return PlacedAt != 0; }
+
+    void Place(COLLSHIP* ship, STATIONPART* part, std::uint64_t frame)
+    {
+        const QNVEC3 p = arena::Position(part);
+        if (Gap > 0.0f)
+            Distance = BoxRadius(part) + Gap;
+        arena::Hold(ship, p + arena::Outward(part) * Distance, p);
+        if (Unharmed) {
+            part->Indestructible = true;
+            part->RepairsItself = false;
+            part->Ballistic = part->Electronic = 0.0f;
+            part->UpdateStatus();
+        }
+        Part = part;
+        PlacedAt = frame;
+        PullsBefore = ship->TriggerPulls;
+        Toll.Watch(part, false);
+        QNNODEHIT hit;
+        const QNVEC3 nose = ship->GetWorldMatrix().Row(2).Normalize();
+        LineMeetsPart = NearestWeaponHit(ship, nose, AIPILOT::kLookFar, ship, hit) && hit.Node &&
+                        hit.Node->FindAncestor(QNCF_LEVEL_GAME) == part;
+        SurfaceDistance = hit.Distance;
+    }
+
+    // After each frame that follows the placement.
+    void Watch(const AIPILOT& pilot, COLLSHIP& ship, std::uint64_t frame)
+    {
+        if (!Placed() || frame <= PlacedAt || ReleasedAt != 0)
+            return;
+        Toll.Read();
+        if (Toll.Toll.Hits > 0 && FirstHitAt == 0)
+            FirstHitAt = frame;
+        Pulls = ship.TriggerPulls - PullsBefore;
+        if (!Part.Get() || pilot.Target() != Part.Get()) {
+            ReleasedAt = frame;
+            return;
+        }
+        if (pilot.State == PILOTSTATE::SHOOT && ShootingAt == 0) {
+            ShootingAt = frame;
+            ship.SelectWeapon(Weapon);
+        }
+    }
+
+    void ExpectSetUp(float nearest, float farthest) const
+    {
+        ASSERT_TRUE(Placed()) << "the raider never ran at the part";
+        EXPECT_TRUE(LineMeetsPart) << "the look along the nose does not meet the part first";
+        EXPECT_GT(SurfaceDistance, nearest);
+        EXPECT_LT(SurfaceDistance, farthest);
+    }
+
+    // The raider shot at the part and let it go no later than `most` frames after it began.
+    void ExpectLetGo(std::uint64_t most) const
+    {
+        ASSERT_NE(ShootingAt, 0u) << "the look never led to the shooting";
+        ASSERT_NE(ReleasedAt, 0u) << "still at the part after " << Pulls << " trigger pulls";
+        EXPECT_LE(ReleasedAt - ShootingAt, most);
+        EXPECT_FALSE(AIPILOT::IsClaimed(Part.Get())) << "the part is still claimed";
+    }
+};
+
+// The raider of one rival; its attack runs in turn meet the HELD set-ups in `Runs`.
+struct HOLDWATCH {
+    std::shared_ptr<RIVAL> Rival = std::make_shared<RIVAL>();
+    std::vector<HELD> Runs;
+    PILOTSTATE Last = PILOTSTATE::IDLE;
+
+    void Frame(std::uint64_t frame)
+    {
+        AIPILOT* pilot = Rival->View != ~0u ? Rival->Pilot() : nullptr;
+        COLLSHIP* ship = Rival->Ship.Get();
+        if (!pilot || !ship)
+            return;
+        auto* part = dynamic_cast<STATIONPART*>(pilot->Target());
+        if (part && pilot->State == PILOTSTATE::ATTACK_RUN && Last != PILOTSTATE::ATTACK_RUN) {
+            auto next = std::find_if(Runs.begin(), Runs.end(), [](const HELD& h) { return !h.Placed(); });
+            const bool before = std::all_of(Runs.begin(), next, [](const HELD& h) { return h.ReleasedAt != 0; });
+            if (next != Runs.end() && before)
+                next->Place(ship, part, frame);
+        }
+        for (HELD& h : Runs)
+            h.Watch(*pilot, *ship, frame);
+        Last = pilot->State;
+    }
+};
+
+// A raider whose attack runs begin away from the parts, the look clear: 150 units out with its
+// gun, it lets the part go at once without a shot into the void; within the gun's reach of a
+// part that no shot harms, it fires, and lets go once the part has taken no hit for the bound;
+// 150 units out with its homing missiles, it shoots on until they strike.
+TEST(PilotCycle, ARaiderLetsGoOfAPartItsShotsCannotHarm)
+{
+    ReportToTest();
+    auto w = std::make_shared<HOLDWATCH>();
+    w->Runs.resize(3);
+    w->Runs[0].Distance = 150.0f;
+    w->Runs[1].Unharmed = true;
+    w->Runs[1].Gap = 25.0f;
+    w->Runs[2].Distance = 150.0f;
+    w->Runs[2].Weapon = AIPILOT::kCheetah;
+    const std::uint64_t guard = std::uint64_t(AIPILOT::kShootWithoutHit * double(kSecond));
+    std::vector<ROADSTEP> steps = {
+        {"a new game", nullptr, 1, [] { ASSERT_NE(PlayerCompany, nullptr); }},
+        {"a storage unit and two ore processors on the station's outer faces",
+         [] {
+             BuildOn(1, OutOf(1), KIND_PROCESSOR);
+             BuildOn(3, OutOf(3), KIND_STORAGE);
+             BuildOn(0, OutOf(0), KIND_PROCESSOR);
+         },
+         2, [] {
+             ASSERT_EQ(Station()->Counts[KIND_PROCESSOR], 2u);
+             ASSERT_EQ(Station()->Counts[KIND_STORAGE], 1u);
+         }},
+        ARivalWaitingAtHome(w->Rival, false),
+        {"the rival jumps over", [w] { arena::SendRival(w->Rival->View); }, 10,
+         [w] { ASSERT_TRUE(arena::RivalAtPlayersSite(w->Rival->View)); },
+         [w] { return arena::RivalAtPlayersSite(w->Rival->View); }, [w](int) { arena::SendRival(w->Rival->View); },
+         60},
+        {"its first attack run begins 150 units out, past the gun's reach", nullptr, kSecond,
+         [w] { w->Runs[0].ExpectSetUp(IRONMAN::kRange, AIPILOT::kLookFar); },
+         [w] { return w->Runs[0].Placed(); }, nullptr, 60},
+        {"it lets that part go at once, firing nothing", nullptr, 3 * kSecond,
+         [w] {
+             w->Runs[0].ExpectLetGo(2);
+             EXPECT_EQ(w->Runs[0].Pulls, 0u) << "it fired into the void";
+         }},
+        {"its next run begins within the gun's reach of a part no shot can harm", nullptr, kSecond,
+         [w] { w->Runs[1].ExpectSetUp(0.0f, IRONMAN::kRange); }, [w] { return w->Runs[1].Placed(); }, nullptr, 60},
+        {"it fires, and lets go once the part has gone unhit for the bound", nullptr, guard + 3 * kSecond,
+         [w, guard] {
+             const HELD& h = w->Runs[1];
+             h.ExpectLetGo(guard + kSecond);
+             EXPECT_GT(h.Pulls, 0u) << "it never fired";
+             EXPECT_GE(h.ReleasedAt - h.ShootingAt, guard) << "let go before the bound";
+             EXPECT_EQ(h.Toll.Toll.Hits, 0u);
+         }},
+        {"its run at the last part begins 150 units out", nullptr, kSecond,
+         [w] { w->Runs[2].ExpectSetUp(IRONMAN::kRange, AIPILOT::kLookFar); }, [w] { return w->Runs[2].Placed(); },
+         nullptr, 60},
+        {"its homing missiles strike the part before it lets go", nullptr, kSecond,
+         [w] {
+             const HELD& h = w->Runs[2];
+             ASSERT_NE(h.FirstHitAt, 0u) << "no missile struck the part; let go at frame " << h.ReleasedAt;
+             EXPECT_TRUE(h.ReleasedAt == 0 || h.ReleasedAt >= h.FirstHitAt) << "let go before the first strike";
+             EXPECT_GT(h.Pulls, 0u);
+         },
+         [w] { return w->Runs[2].FirstHitAt != 0 || w->Runs[2].ReleasedAt != 0; }, nullptr, 20},
+    };
+    ROAD road(std::move(steps));
+    ASSERT_EQ(Drive(road, [w](std::uint64_t frame) { w->Frame(frame); }), 0);
+    for (const HELD& h : w->Runs)
+        std::printf("held %.0f units out: shot for %.2f s, %u trigger pulls, %u hits\n", double(h.Distance),
+                    double(h.ReleasedAt ? h.ReleasedAt - h.ShootingAt : 0) / double(kSecond), h.Pulls, h.Toll.Toll.Hits);
     EXPECT_TRUE(road.Finished()) << "last step reached: " << (road.Reached().empty() ? "none" : road.Reached().back());
 }
 

@@ -121,6 +121,7 @@ public:
         return true;
     }
     bool IsDestroyed(const QNITEM* node) const override { return game_.Destroyed.count(node) && game_.Destroyed.at(node); }
+    float Condition(const QNITEM*) const override { return 0.0f; }
     std::int32_t KindOf(const QNITEM* node) const override { return game_.Kinds.count(node) ? game_.Kinds.at(node) : 64; }
     std::uint32_t CompanyOf(const QNITEM*) const override { return 0; }
     void Charge(float amount) override { game_.Charged += amount; }

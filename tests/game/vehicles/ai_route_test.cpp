@@ -29,6 +29,7 @@ public:
     QNITEM* HomeTarget(std::uint32_t) const override { return nullptr; }
     bool Locate(const QNITEM*, QNVEC3&) const override { return false; }
     bool IsDestroyed(const QNITEM*) const override { return false; }
+    float Condition(const QNITEM*) const override { return 0.0f; }
     std::int32_t KindOf(const QNITEM*) const override { return -1; }
     std::uint32_t CompanyOf(const QNITEM*) const override { return 0; }
     void Charge(float) override {}
