@@ -1,14 +1,17 @@
 // Cost of taking a world apart, per destroyed item, as the world grows (300, 1200, 4800
-// bodies). Each body rests on the ground through a contact group of four contacts; every
-// other body touches the next one through a second group of four, and every fourth is joined
-// to the next by a ball joint. The records are made and some contacts remade in a shuffled
-// order, as steps of play leave them. Timed, in the thread's CPU time, one of:
+// bodies). Every fourth body is joined to the next by a ball joint, made first (as a station's
+// parts are joined before anything touches). Each body rests on the ground through a contact
+// group of four contacts, and every other body touches the next one through a second group of
+// four. The groups and contacts are made and some contacts remade in a shuffled order, as
+// steps of play leave them. Timed, in the thread's CPU time, one of:
 // - groups: every contact group of the world given back at once (the bridge's call when the
 //   world has no room for a joint); per group;
 // - bodies: every body destroyed, in a shuffled order; per body;
 // - unlink: every body unlinked from its collision model (its groups destroyed), in a
 //   shuffled order; per body.
-// A flat ns_per_item across the sizes is the mark of a constant cost per item.
+// Every run starts with cold caches (a large buffer is written first), so that the smaller
+// worlds are not favoured by fitting in them: a flat ns_per_item across the sizes is then the
+// mark of a constant cost per item.
 
 #include "bench/bench_timing.h"
 #include "physics/collision/collision.h"
@@ -54,6 +57,11 @@ public:
                 models.push_back(m);
             }
         }
+        for (int i = 0; i + 1 < n; i += 4) {
+            MdtConstraint* j = MdtBallJointCreate(world);
+            MdtConstraintSetBodies(j, bodies[static_cast<size_t>(i)], bodies[static_cast<size_t>(i + 1)]);
+            MdtConstraintEnable(j);
+        }
         std::vector<std::pair<int, int>> touching;
         for (int i = 0; i < n; ++i) {
             touching.emplace_back(i, -1);
@@ -77,11 +85,6 @@ public:
             MdtContactGroupCreateContact(fill[i]);
             if (i % 29 == 0)
                 MdtBallJointCreate(world);  // a spare record between them, kept
-        }
-        for (int i = 0; i + 1 < n; i += 4) {
-            MdtConstraint* j = MdtBallJointCreate(world);
-            MdtConstraintSetBodies(j, bodies[static_cast<size_t>(i)], bodies[static_cast<size_t>(i + 1)]);
-            MdtConstraintEnable(j);
         }
         // A quarter of the contacts end and come back, in another order.
         Shuffle(groups);
@@ -125,6 +128,15 @@ private:
 
 enum class Undo { Groups, Bodies, Unlink };
 
+// Writes more than the largest world's records, so that none of them is left in a cache.
+void EvictCaches()
+{
+    static std::vector<char> sweep(std::size_t{128} << 20);
+    for (std::size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = static_cast<char>(sweep[i] + 1);
+    benchmark::ClobberMemory();
+}
+
 void BM_TakeApart(benchmark::State& state, Undo what)
 {
     const int n = static_cast<int>(state.range(0));
@@ -137,6 +149,7 @@ void BM_TakeApart(benchmark::State& state, Undo what)
         std::vector<McdModelID> models = pile->models;
         Shuffle(bodies);
         Shuffle(models);
+        EvictCaches();
         const double start = ThreadCpuSeconds();
         switch (what) {
         case Undo::Groups:

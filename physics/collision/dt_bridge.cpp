@@ -22,7 +22,6 @@
 #include "physics/dynamics/me_memory.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -355,42 +354,41 @@ int McdDtBridgeDestroyContactGroups(MdtWorld* world)
         return 0;
     // The groups go one by one, each time the one at the lowest handed-out entry of the pool,
     // so that the records go back (and are handed out again) in the order the world has always
-    // had. A min-heap of entries finds it: every entry that holds a group is queued. A record
-    // that goes back hands its entry to the last one in use, so the entries whose records move
-    // are among those of the records returned: the group's and its contacts', queued before
-    // it goes. Entries queued that no longer hold a group are passed over.
-    void* scratch = MeMemoryAPI.create(static_cast<std::size_t>(n) * (sizeof(int) + 1));
+    // had. A min-heap holds every entry that holds a group. A record that goes back hands its
+    // entry to the last one in use, so the only entries whose records change are those the
+    // returned records held, the group's and its contacts' (noted before it goes), and those
+    // left at the end: the former join the heap when they receive a group, the latter are no
+    // longer handed out and are passed over.
+    void* scratch = MeMemoryAPI.create(static_cast<std::size_t>(n) * 2 * sizeof(int));
     if (!scratch)
         return DestroyContactGroupsByScans(world);
     int* heap = static_cast<int*>(scratch);
-    unsigned char* queued = reinterpret_cast<unsigned char*>(heap + n);
-    std::memset(queued, 0, static_cast<std::size_t>(n));
+    int* returned = heap + n;
     int size = 0;
-    auto queue = [&](int e) {
-        if (e < 0 || queued[e])
-            return;
-        queued[e] = 1;
-        heap[size++] = e;
-        std::push_heap(heap, heap + size, std::greater<int>());
-    };
     for (int i = 0; i < n; ++i)
         if (static_cast<MdtConstraint*>(pool.freeList[i])->type == MdtTypeContactGroup)
-            queue(i);
+            heap[size++] = i;  // ascending: already a min-heap
+    const auto later = std::greater<int>();
     int destroyed = 0;
     while (size > 0) {
-        std::pop_heap(heap, heap + size, std::greater<int>());
+        std::pop_heap(heap, heap + size, later);
         const int e = heap[--size];
-        queued[e] = 0;
         if (e >= pool.used)
             continue;
         auto* g = static_cast<MdtConstraint*>(pool.freeList[e]);
-        if (g->type != MdtTypeContactGroup)
-            continue;
-        queue(e);
-        for (MdtConstraint* k = MdtContactGroupGetFirst(g); k; k = MdtContactGetNext(g, k))
-            queue(MeFixedPoolEntryOf(&pool, k));
+        int count = 0;
+        returned[count++] = e;
+        for (MdtConstraint* k = MdtContactGroupGetFirst(g); k && count < n; k = MdtContactGetNext(g, k))
+            returned[count++] = MeFixedPoolEntryOf(&pool, k);
         DestroyGroup(g);
         ++destroyed;
+        for (int i = 0; i < count; ++i) {
+            const int r = returned[i];
+            if (r >= 0 && r < pool.used && static_cast<MdtConstraint*>(pool.freeList[r])->type == MdtTypeContactGroup) {
+                heap[size++] = r;
+                std::push_heap(heap, heap + size, later);
+            }
+        }
     }
     MeMemoryAPI.destroy(scratch);
     return destroyed;
