@@ -19,6 +19,10 @@
 #include "physics/collision/model.h"
 #include "physics/dynamics/body.h"
 #include "physics/dynamics/contact.h"
+#include "physics/dynamics/me_memory.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,32 +55,51 @@ void DropGroup(McdModelPair* pair)
     MdtContactGroupDestroy(g);
 }
 
-// Destroys every contact group of the body's world that uses the body, enabled or not (a
-// disabled group is in no body's constraint set, so the world's pool is searched).
+// Destroys a group found in the world rather than through its pair: the pair forgets it.
+void DestroyGroup(MdtConstraint* g)
+{
+    if (auto* pair = static_cast<McdModelPair*>(MdtContactGroupGetPair(g)))
+        if (pair->contactGroup == g)
+            pair->contactGroup = nullptr;
+    MdtConstraintDisable(g);
+    MdtContactGroupDestroy(g);
+}
+
+// Destroys every contact group of the body's world that names the body, enabled or not,
+// found through the body's list of users. They go in rounds of up to 32, each round the
+// groups that come first among the pool's handed-out entries at its start, in that order: so
+// the records go back, and are handed out again, in the order the world has always had.
 void DestroyGroupsOf(MdtBody* body)
 {
     MdtWorld* world = body->world;
     if (!world)
         return;
+    const MeFixedPool& pool = world->constraintPool;
+    constexpr int Round = 32;
     for (;;) {
-        MdtConstraint* found[32];
+        MdtConstraint* found[Round];
+        int entry[Round];
         int count = 0;
-        MeFixedPool& pool = world->constraintPool;
-        for (int i = 0; i < pool.used && count < 32; ++i) {
-            auto* c = static_cast<MdtConstraint*>(pool.freeList[i]);
-            if (c->type == MdtTypeContactGroup && (c->body[0] == body || c->body[1] == body))
-                found[count++] = c;
+        for (const MdtBodyLink* link = body->users; link; link = link->next) {
+            MdtConstraint* c = link->constraint;
+            // A group that names the body twice is taken at its first side.
+            if (c->type != MdtTypeContactGroup || c->world != world || (link == &c->bodyLink[1] && c->body[0] == body))
+                continue;
+            const int e = MeFixedPoolEntryOf(&pool, c);
+            if (count == Round && e > entry[Round - 1])
+                continue;
+            int k = count < Round ? count++ : Round - 1;
+            for (; k > 0 && entry[k - 1] > e; --k) {
+                found[k] = found[k - 1];
+                entry[k] = entry[k - 1];
+            }
+            found[k] = c;
+            entry[k] = e;
         }
-        if (count == 0)
+        for (int i = 0; i < count; ++i)
+            DestroyGroup(found[i]);
+        if (count < Round)
             return;
-        for (int i = 0; i < count; ++i) {
-            MdtConstraint* g = found[i];
-            if (auto* pair = static_cast<McdModelPair*>(MdtContactGroupGetPair(g)))
-                if (pair->contactGroup == g)
-                    pair->contactGroup = nullptr;
-            MdtConstraintDisable(g);
-            MdtContactGroupDestroy(g);
-        }
     }
 }
 
@@ -189,6 +212,25 @@ void CollidePair(McdDtBridge* bridge, McdModelPair* pair, MdtWorld* world)
     } else if (MdtConstraintIsEnabled(g)) {
         MdtConstraintDisable(g);
     }
+}
+
+// The same order found without scratch memory: the pool's entries are scanned from the start
+// after every group destroyed, since returns reorder them.
+int DestroyContactGroupsByScans(MdtWorld* world)
+{
+    int destroyed = 0;
+    MeFixedPool& pool = world->constraintPool;
+    for (int i = 0; i < pool.used;) {
+        auto* g = static_cast<MdtConstraint*>(pool.freeList[i]);
+        if (g->type != MdtTypeContactGroup) {
+            ++i;
+            continue;
+        }
+        DestroyGroup(g);
+        ++destroyed;
+        i = 0;
+    }
+    return destroyed;
 }
 
 int Update(McdDtBridge* bridge, McdSpaceID space, MdtWorld* world, bool collide)
@@ -306,24 +348,49 @@ int McdDtBridgeDestroyContactGroups(MdtWorld* world)
 {
     if (!world)
         return 0;
-    int destroyed = 0;
     MeFixedPool& pool = world->constraintPool;
-    for (int i = 0; i < pool.used;) {
-        auto* g = static_cast<MdtConstraint*>(pool.freeList[i]);
-        if (g->type != MdtTypeContactGroup) {
-            ++i;
+    const int n = pool.used;
+    if (n == 0)
+        return 0;
+    // The groups go one by one, each time the one at the lowest handed-out entry of the pool,
+    // so that the records go back (and are handed out again) in the order the world has always
+    // had. A min-heap holds every entry that holds a group. A record that goes back hands its
+    // entry to the last one in use, so the only entries whose records change are those the
+    // returned records held, the group's and its contacts' (noted before it goes), and those
+    // left at the end: the former join the heap when they receive a group, the latter are no
+    // longer handed out and are passed over.
+    void* scratch = MeMemoryAPI.create(static_cast<std::size_t>(n) * 2 * sizeof(int));
+    if (!scratch)
+        return DestroyContactGroupsByScans(world);
+    int* heap = static_cast<int*>(scratch);
+    int* returned = heap + n;
+    int size = 0;
+    for (int i = 0; i < n; ++i)
+        if (static_cast<MdtConstraint*>(pool.freeList[i])->type == MdtTypeContactGroup)
+            heap[size++] = i;  // ascending: already a min-heap
+    const auto later = std::greater<int>();
+    int destroyed = 0;
+    while (size > 0) {
+        std::pop_heap(heap, heap + size, later);
+        const int e = heap[--size];
+        if (e >= pool.used)
             continue;
-        }
-        // Destroying puts records back and reorders the pool's handed-out entries: look again
-        // from the start.
-        if (auto* pair = static_cast<McdModelPair*>(MdtContactGroupGetPair(g)))
-            if (pair->contactGroup == g)
-                pair->contactGroup = nullptr;
-        MdtConstraintDisable(g);
-        MdtContactGroupDestroy(g);
+        auto* g = static_cast<MdtConstraint*>(pool.freeList[e]);
+        int count = 0;
+        returned[count++] = e;
+        for (MdtConstraint* k = MdtContactGroupGetFirst(g); k && count < n; k = MdtContactGetNext(g, k))
+            returned[count++] = MeFixedPoolEntryOf(&pool, k);
+        DestroyGroup(g);
         ++destroyed;
-        i = 0;
+        for (int i = 0; i < count; ++i) {
+            const int r = returned[i];
+            if (r >= 0 && r < pool.used && static_cast<MdtConstraint*>(pool.freeList[r])->type == MdtTypeContactGroup) {
+                heap[size++] = r;
+                std::push_heap(heap, heap + size, later);
+            }
+        }
     }
+    MeMemoryAPI.destroy(scratch);
     return destroyed;
 }
 

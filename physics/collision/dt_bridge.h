@@ -69,13 +69,14 @@ void McdDtBridgeSetTouchCallback(McdDtBridgeID bridge, int a, int b, McdDtTouchC
 void McdDtBridgeSetBodyHooks(MdtWorld* world);
 
 /// Links a model to a body (null unlinks). Contact groups on the model's previous body are
-/// destroyed (their pairs forget them). Linking makes the model follow the body's transform
+/// destroyed (their pairs forget them), found through that body's own constraints. Linking makes the model follow the body's transform
 /// and velocities and the body name the model; unlinking clears the model's pointers into
 /// the old body and the old body's model field.
 void McdModelSetBody(McdModelID model, MdtBody* body);
 
 /// Destroys every contact group of the world (the pairs make them again at their next
-/// collide), giving their constraint records back. Returns the number destroyed.
+/// collide), giving their constraint records back. Returns the number destroyed. The cost is
+/// that of the records in use (times the log of their number), not of their square.
 int McdDtBridgeDestroyContactGroups(MdtWorld* world);
 
 /// Pair bookkeeping only (hello and goodbye, groups of ended pairs destroyed). Returns the

@@ -41,21 +41,11 @@ void MdtBodyDestroy(MdtBody* b)
 {
     if (!b || b->state != 100)
         return;
-    // Every constraint of the world that names this body lets go of it, enabled or not (a
-    // disabled one is in no body's tree, so the world's pool is searched): one enabled later
+    // Every constraint that names this body lets go of it, enabled or not: one enabled later
     // would lead the step back to the pooled record, or to the next body made from it.
     MdtWorld* world = b->world;
-    MeFixedPool& pool = world->constraintPool;
-    for (int i = 0; i < pool.used; ++i) {
-        auto* c = static_cast<MdtConstraint*>(pool.freeList[i]);
-        if (c->body[0] != b && c->body[1] != b)
-            continue;
-        MdtConstraintDisable(c);
-        for (MdtBody*& used : c->body)
-            if (used == b)
-                used = nullptr;
-        c->flags |= MdtConstraintFlagBodyLost;
-    }
+    while (MdtBodyLink* link = b->users)
+        MdtConstraintLoseBody(link->constraint, b);
     MeRBTreeRemove(&world->bodyTree, &b->worldNode);
     if (b->flags & MdtBodyFlagEnabled)
         MdtBodyDisable(b);

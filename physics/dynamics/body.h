@@ -9,6 +9,7 @@
 
 struct MdtWorld;
 struct MdtConstraint;
+struct MdtBodyLink;
 
 struct MdtBody {
     MeMatrix4 comTM;          ///< centre-of-mass frame; row 3 is the centre of mass in world
@@ -33,6 +34,7 @@ struct MdtBody {
     MeReal linearDamping;
     MeReal angularDamping;
     MeRBTree constraintTree;   ///< the enabled constraints that use this body
+    MdtBodyLink* users;        ///< every constraint that names this body, enabled or not, one link per side
     int stepsSinceEnabled;
     void* model;               ///< collision model bound to this body
     MeReal stepValue;
@@ -49,7 +51,9 @@ struct MdtAutoDisableParams;
 
 /// A body from the world's pool, reset and disabled; null when the pool is empty.
 MdtBody* MdtBodyCreate(MdtWorld* world);
-/// Disables the body's constraints and the body, unlinks it and returns it to the pool.
+/// Every constraint that names the body lets go of it (`MdtConstraintLoseBody`), then the body
+/// is disabled, unlinked and returned to the pool; the cost is that of the body's own
+/// constraints, whatever the size of the world.
 void MdtBodyDestroy(MdtBody* body);
 /// Disables the body and restores every default without unlinking it from the world.
 void MdtBodyReset(MdtBody* body);

@@ -9,6 +9,34 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// Side i of the constraint leaves the list of its present body and joins that of `body`.
+void SetSide(MdtConstraint* c, int i, MdtBody* body)
+{
+    MdtBodyLink& link = c->bodyLink[i];
+    if (MdtBody* old = c->body[i]) {
+        if (link.previous)
+            link.previous->next = link.next;
+        else
+            old->users = link.next;
+        if (link.next)
+            link.next->previous = link.previous;
+    }
+    c->body[i] = body;
+    link.constraint = c;
+    link.previous = nullptr;
+    link.next = nullptr;
+    if (body) {
+        link.next = body->users;
+        if (body->users)
+            body->users->previous = &link;
+        body->users = &link;
+    }
+}
+
+}  // namespace
+
 MdtConstraint* MdtConstraintCreate(MdtWorld* world)
 {
     MdtConstraint* c = static_cast<MdtConstraint*>(MeFixedPoolGet(&world->constraintPool));
@@ -44,6 +72,8 @@ void MdtConstraintDestroy(MdtConstraint* c)
         c->group.count = 0;
     }
     MdtConstraintDisable(c);
+    SetSide(c, 0, nullptr);
+    SetSide(c, 1, nullptr);
     c->type = -1;
     MeFixedPoolPut(&c->world->constraintPool, c);
 }
@@ -167,8 +197,17 @@ void MdtConstraintDefaultSetBodies(MdtConstraint* c, MdtBody* body0, MdtBody* bo
 {
     if (c->flags & MdtConstraintFlagEnabled)
         return;
-    c->body[0] = body0;
-    c->body[1] = body1;
+    SetSide(c, 0, body0);
+    SetSide(c, 1, body1);
+}
+
+void MdtConstraintLoseBody(MdtConstraint* c, const MdtBody* body)
+{
+    MdtConstraintDisable(c);
+    for (int i = 0; i < 2; ++i)
+        if (c->body[i] == body)
+            SetSide(c, i, nullptr);
+    c->flags |= MdtConstraintFlagBodyLost;
 }
 
 MdtBody* MdtConstraintGetBody(const MdtConstraint* c, int which) { return c->body[which ? 1 : 0]; }

@@ -22,6 +22,15 @@ using MdtRowBuilder = void (*)(keaConstraints* rows, MdtConstraint* constraint, 
 using MdtSetBodiesFn = void (*)(MdtConstraint* constraint, MdtBody* body0, MdtBody* body1);
 using MdtSetAxisFn = void (*)(MdtConstraint* constraint, MeReal x, MeReal y, MeReal z);
 
+/// One side of a constraint in its body's list of the constraints that name it (`MdtBody::users`),
+/// enabled or not. Side i of a constraint is in the list of `body[i]` exactly while that is
+/// not null; `MdtConstraintDefaultSetBodies` and `MdtConstraintDestroy` keep it so.
+struct MdtBodyLink {
+    MdtConstraint* constraint;
+    MdtBodyLink* next;
+    MdtBodyLink* previous;
+};
+
 /// One stop of a limit.
 struct MdtSingleLimit {
     MeReal stop;
@@ -173,6 +182,7 @@ struct MdtConstraint {
     MeRBTreeNode worldNode;
     MeRBTreeNode bodyNode[2];
     MdtBody* body[2];        ///< body 1 null means the world
+    MdtBodyLink bodyLink[2]; ///< side i in the list of body i
     MeU32 flags;             ///< bit 0 enabled; bit 1 the step's visited mark; bit 2 a body was lost
     MdtRowBuilder buildRows;
     int rowCount;            ///< most rows the builder writes
@@ -226,8 +236,8 @@ enum MdtConstraintType {
 /// A record from the world's constraint pool with the header cleared; null when the pool is
 /// empty. The type's creator finishes it.
 MdtConstraint* MdtConstraintCreate(MdtWorld* world);
-/// Disables when enabled, marks the record freed and returns it to the pool. A contact is
-/// first removed from its group; a contact group destroys its contacts.
+/// Disables when enabled, lets go of its bodies, marks the record freed and returns it to the
+/// pool. A contact is first removed from its group; a contact group destroys its contacts.
 void MdtConstraintDestroy(MdtConstraint* c);
 /// Step indices -1, flags 0, reaction vectors 0, attachment frames identity, nodes initialised.
 void MdtConstraintReset(MdtConstraint* c);
@@ -243,6 +253,10 @@ void MdtConstraintSetBodies(MdtConstraint* c, MdtBody* body0, MdtBody* body1);
 /// one's (world for none), so that the joint holds to the same places. Only while disabled.
 void MdtConstraintRebindBodies(MdtConstraint* c, MdtBody* body0, MdtBody* body1);
 void MdtConstraintDefaultSetBodies(MdtConstraint* c, MdtBody* body0, MdtBody* body1);
+/// For a body being destroyed: disables the constraint, clears every side that names `body`
+/// and marks it (`MdtConstraintFlagBodyLost`) so that it is not enabled again until its
+/// bodies are set anew.
+void MdtConstraintLoseBody(MdtConstraint* c, const MdtBody* body);
 MdtBody* MdtConstraintGetBody(const MdtConstraint* c, int which);
 /// The reaction force on body 0 or 1 from the last step.
 void MdtConstraintGetForce(const MdtConstraint* c, int which, MeReal out[3]);

@@ -72,6 +72,21 @@ void* MeFixedPoolGet(MeFixedPool* pool)
     return pool->freeList[pool->used++];
 }
 
+namespace {
+
+// The slot of a record of the pool, or -1 for an address that is not one of its records.
+int SlotOf(const MeFixedPool* pool, const void* record)
+{
+    const char* p = static_cast<const char*>(record);
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(pool->storage);
+    const std::uintptr_t stride = static_cast<std::uintptr_t>(pool->stride);
+    if (p < pool->storage || offset % stride != 0 || offset / stride >= static_cast<std::uintptr_t>(pool->count))
+        return -1;
+    return static_cast<int>(offset / stride);
+}
+
+}  // namespace
+
 void MeFixedPoolPut(MeFixedPool* pool, void* record)
 {
     if (pool->used < 1)
@@ -82,12 +97,9 @@ void MeFixedPoolPut(MeFixedPool* pool, void* record)
             --pool->used;
         return;
     }
-    const char* p = static_cast<const char*>(record);
-    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(pool->storage);
-    const std::uintptr_t stride = static_cast<std::uintptr_t>(pool->stride);
-    if (p < pool->storage || offset % stride != 0 || offset / stride >= static_cast<std::uintptr_t>(pool->count))
+    const int slot = SlotOf(pool, record);
+    if (slot < 0)
         return;
-    const int slot = static_cast<int>(offset / stride);
     const int entry = pool->position[slot];
     if (entry >= pool->used)
         return;  // not handed out
@@ -95,13 +107,22 @@ void MeFixedPoolPut(MeFixedPool* pool, void* record)
     // exactly the records in use and the record is the next one out.
     const int last = pool->used - 1;
     void* moved = pool->freeList[last];
-    const int movedSlot = static_cast<int>(
-        (reinterpret_cast<std::uintptr_t>(moved) - reinterpret_cast<std::uintptr_t>(pool->storage)) / stride);
     pool->freeList[entry] = moved;
-    pool->position[movedSlot] = entry;
+    pool->position[SlotOf(pool, moved)] = entry;
     pool->freeList[last] = record;
     pool->position[slot] = last;
     pool->used = last;
+}
+
+int MeFixedPoolEntryOf(const MeFixedPool* pool, const void* record)
+{
+    if (pool->stride == 0)  // records of size 0 share one address
+        return record == pool->storage && pool->used > 0 ? pool->used - 1 : -1;
+    const int slot = SlotOf(pool, record);
+    if (slot < 0)
+        return -1;
+    const int entry = pool->position[slot];
+    return entry < pool->used ? entry : -1;
 }
 
 int GetThirdWord(const MeFixedPool* pool) { return pool->used; }

@@ -36,5 +36,10 @@ void* MeFixedPoolGet(MeFixedPool* pool);
 /// is ignored.
 void MeFixedPoolPut(MeFixedPool* pool, void* record);
 
+/// The free-list entry (0 .. used-1) of a record that is handed out, found in constant time;
+/// -1 for a record that is not (free, or not one of the pool's). Entries move as records
+/// come back: the value holds until the next return.
+int MeFixedPoolEntryOf(const MeFixedPool* pool, const void* record);
+
 /// Records handed out and not returned.
 int GetThirdWord(const MeFixedPool* pool);

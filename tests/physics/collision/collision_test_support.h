@@ -115,10 +115,11 @@ protected:
     {
         MeRandomSeed(12345);
         McdErrorTableReset(McdErrorTable);
-        framework = McdInitEngineFramework(64, 16);
+        framework = McdInitEngineFramework(ModelCapacity(), 16);
         ASSERT_NE(framework, nullptr);
     }
     void TearDown() override { McdTerm(framework); }
+    virtual int ModelCapacity() const { return 64; }
 
     McdFrameworkID framework = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "dynamics_test_util.h"
 #include "physics/dynamics/body.h"
 #include "physics/dynamics/constraint.h"
 #include "physics/dynamics/joints.h"
@@ -13,6 +14,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,6 +244,163 @@ TEST(MdtBody, AJointDoesNotBringBackADestroyedBody)
     MdtConstraintEnable(on);
     EXPECT_EQ(MdtConstraintIsEnabled(on), 1);
     MdtWorldStep(w, 0.02f);
+    MdtWorldDestroy(w);
+}
+
+// Every side of an in-use constraint that names a body is in that body's list of users, the
+// lists of live bodies hold nothing else, each live body's tree holds its enabled ones, no
+// constraint names a destroyed body, and the enabled count is the enabled set's size.
+::testing::AssertionResult UsersMatchThePool(const MdtWorld* w, const std::vector<MdtBody*>& live)
+{
+    const MeFixedPool& pool = w->constraintPool;
+    std::set<const MdtConstraint*> inUse;
+    std::map<const MdtBody*, int> sides, enabledSides;
+    for (int i = 0; i < pool.used; ++i) {
+        auto* c = static_cast<const MdtConstraint*>(pool.freeList[i]);
+        inUse.insert(c);
+        for (const MdtBody* b : c->body)
+            if (b) {
+                if (b->state != 100)
+                    return ::testing::AssertionFailure() << "a constraint names a destroyed body";
+                ++sides[b];
+                enabledSides[b] += MdtConstraintIsEnabled(c);
+            }
+    }
+    for (const MdtBody* b : live) {
+        int listed = 0;
+        for (const MdtBodyLink* link = b->users; link; link = link->next, ++listed) {
+            const MdtConstraint* c = link->constraint;
+            const int side = link == &c->bodyLink[1] ? 1 : 0;
+            if (!inUse.count(c) || link != &c->bodyLink[side] || c->body[side] != b)
+                return ::testing::AssertionFailure() << "a body lists a constraint that does not name it";
+        }
+        if (listed != sides[b])
+            return ::testing::AssertionFailure() << "a body lists " << listed << " of its " << sides[b] << " users";
+        if (b->constraintTree.count != enabledSides[b])
+            return ::testing::AssertionFailure() << "a body's tree holds " << b->constraintTree.count << " of "
+                                                 << enabledSides[b] << " enabled constraints";
+    }
+    if (w->nEnabledConstraints != w->enabledConstraintTree.count)
+        return ::testing::AssertionFailure() << "enabled count " << w->nEnabledConstraints;
+    return ::testing::AssertionSuccess();
+}
+
+// 240 boxes resting on the ground, each with its ground group refilled every step, a ball
+// joint to its right-hand neighbour (every third left off), an empty group with stale contacts
+// towards the box behind it that is never enabled, and on every tenth box a joint naming it on
+// both sides. Two thirds of the boxes are destroyed in a random order: each time exactly the
+// constraints that named it let go of it and are off, the others keep their state, and the
+// world's lists stay exact. The survivors rest on, held by their joints, and bodies made
+// again from the freed records are named by nothing.
+TEST(MdtBody, BodiesDestroyedInAnyOrderLetGoOfExactlyTheirConstraints)
+{
+    dyntest::Quiet quiet;
+    MeRandomSeed(23);
+    constexpr int columns = 20, rows = 12, boxes = columns * rows;
+    MdtWorld* w = MdtWorldCreate(boxes, boxes * 12);
+    MdtWorldSetGravity(w, 0, -9.81f, 0);
+    std::vector<MdtBody*> body;
+    std::map<MdtBody*, std::unique_ptr<dyntest::Ground>> ground;
+    for (int i = 0; i < boxes; ++i) {
+        MdtBody* b = MdtBodyCreate(w);
+        dyntest::SetPosition(b, (i % columns) * 3.0f, 0.499f, (i / columns) * 3.0f);
+        MdtBodyEnable(b);
+        body.push_back(b);
+        ground[b] = std::make_unique<dyntest::Ground>(w, b);
+    }
+    std::set<MdtConstraint*> enabledJoints;
+    for (int i = 0; i < boxes; ++i) {
+        MdtBody* b = body[static_cast<size_t>(i)];
+        if (i % columns + 1 < columns) {
+            MdtConstraint* j = MdtBallJointCreate(w);
+            MdtConstraintSetBodies(j, b, body[static_cast<size_t>(i + 1)]);
+            MdtBallJointSetPosition(j, (i % columns) * 3.0f + 1.5f, 0.5f, (i / columns) * 3.0f);
+            if (i % 3 != 0) {
+                MdtConstraintEnable(j);
+                enabledJoints.insert(j);
+            }
+        }
+        if (i + columns < boxes) {
+            MdtConstraint* g = MdtContactGroupCreate(w);
+            MdtConstraintSetBodies(g, body[static_cast<size_t>(i + columns)], b);
+            MdtContactGroupCreateContact(g);
+            MdtContactGroupCreateContact(g);
+        }
+        if (i % 10 == 0) {
+            MdtConstraint* self = MdtBallJointCreate(w);
+            MdtConstraintSetBodies(self, b, b);
+        }
+    }
+    auto step = [&](int n) {
+        for (int s = 0; s < n; ++s) {
+            for (auto& [b, g] : ground)
+                g->Box(b, 0.5f, 0.5f, 0.5f);
+            MdtWorldStep(w, 1.0f / 60);
+        }
+    };
+    step(5);
+    std::vector<MdtBody*> live = body;
+    ASSERT_TRUE(UsersMatchThePool(w, live));
+
+    std::vector<MdtBody*> order = body;
+    for (size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[MeRandom() % i]);
+    order.resize(2 * order.size() / 3);
+    for (MdtBody* b : order) {
+        // Every side that names the body, and the enabled state of every other record.
+        std::vector<std::pair<MdtConstraint*, int>> named;
+        std::map<MdtConstraint*, int> enabled;
+        const MeFixedPool& pool = w->constraintPool;
+        for (int i = 0; i < pool.used; ++i) {
+            auto* c = static_cast<MdtConstraint*>(pool.freeList[i]);
+            enabled[c] = MdtConstraintIsEnabled(c);
+            for (int side = 0; side < 2; ++side)
+                if (c->body[side] == b)
+                    named.emplace_back(c, side);
+        }
+        ASSERT_GE(named.size(), 7u);  // its ground group and contacts at least
+        MdtBodyDestroy(b);
+        live.erase(std::find(live.begin(), live.end(), b));
+        EXPECT_EQ(b->users, nullptr);
+        EXPECT_EQ(b->constraintTree.count, 0);
+        for (auto [c, side] : named) {
+            EXPECT_EQ(c->body[side], nullptr);
+            EXPECT_NE(c->flags & MdtConstraintFlagBodyLost, 0u);
+            EXPECT_FALSE(MdtConstraintIsEnabled(c));
+            enabled.erase(c);
+        }
+        for (auto [c, on] : enabled)
+            ASSERT_EQ(MdtConstraintIsEnabled(c), on);
+        ASSERT_TRUE(UsersMatchThePool(w, live));
+        ASSERT_EQ(MdtWorldGetBodyCount(w), static_cast<int>(live.size()));
+        MdtContactGroupDestroy(ground[b]->group);
+        ground.erase(b);
+    }
+    ASSERT_TRUE(UsersMatchThePool(w, live));
+    step(60);
+    for (MdtBody* b : live) {
+        EXPECT_NEAR(b->comTM[3][1], 0.5f, 0.01f);
+        EXPECT_LT(std::fabs(b->kea.vel[1]), 0.05f);
+    }
+    for (MdtConstraint* j : enabledJoints) {
+        if (j->body[0] && j->body[1]) {
+            EXPECT_TRUE(MdtConstraintIsEnabled(j));
+        }
+    }
+    std::set<MdtBody*> freed(order.begin(), order.end());
+    for (int i = 0; i < 20; ++i) {
+        MdtBody* b = MdtBodyCreate(w);
+        ASSERT_EQ(freed.count(b), 1u);
+        EXPECT_EQ(b->users, nullptr);
+        dyntest::SetPosition(b, i * 3.0f, 0.499f, -6.0f);
+        MdtBodyEnable(b);
+        live.push_back(b);
+        ground[b] = std::make_unique<dyntest::Ground>(w, b);
+    }
+    step(60);
+    EXPECT_TRUE(UsersMatchThePool(w, live));
+    for (MdtBody* b : live)
+        EXPECT_NEAR(b->comTM[3][1], 0.5f, 0.01f);
     MdtWorldDestroy(w);
 }
 
