@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/game_driver.h"
-#include "app/game_road.h"
+#include "tests/scripted_player/game_road.h"
 #include "app/screenshot.h"
 #include "engine/scene/node_bounds.h"
 #include "game/world/collship_dock.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/game_driver.h"
-#include "app/game_road.h"
+#include "tests/scripted_player/game_road.h"
 #include "engine/scene/view.h"
 #include "game/vehicles/collship.h"
 #include "game/world/cargo_port.h"

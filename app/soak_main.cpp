@@ -1,6 +1,6 @@
 // The soak run: the program's own game played headless on the virtual clock for a number of
 // minutes. The computer companies build, earn and fight; the player plays the whole game by keys
-// and the pointer (app/long_play.h): it grows its station, flies its ship round the site, visits
+// and the pointer (tests/scripted_player/long_play.h): it grows its station, flies its ship round the site, visits
 // a rival's site once, buys again and places what the raids destroy, and boards each new ship.
 // Once a virtual minute it prints the game's size; at the end it reports what the player and each
 // rival's pilot did, and checks that memory stayed flat after the warm-up, that node and body
@@ -19,9 +19,9 @@
 #include <string>
 
 #include "app/game_driver.h"
-#include "app/long_play.h"
-#include "app/pilot_watch.h"
-#include "app/size_watch.h"
+#include "tests/scripted_player/long_play.h"
+#include "tests/scripted_player/pilot_watch.h"
+#include "tests/scripted_player/size_watch.h"
 #include "game/world/company.h"
 #include "game/world/game_globals.h"
 

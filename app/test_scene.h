@@ -1,6 +1,7 @@
 #pragma once
-// The small test scene both programs run until the game set-up exists: one scene that clears
-// the frame to a colour, switches the colour on Space and asks to quit on Escape.
+// The harness's own small scene (run without --game): it clears the frame to a colour, switches
+// the colour on Space and asks to quit on Escape, so the engine's loop, screenshots and error
+// exits are proven without the game.
 
 #include "engine/util/qnapp_state.h"
 

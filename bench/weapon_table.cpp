@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fight_arena.h"
+#include "tests/scripted_player/fight_arena.h"
 #include "app/game_driver.h"
 #include "game/vehicles/cheetah.h"
 #include "game/vehicles/devastator.h"

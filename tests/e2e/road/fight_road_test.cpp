@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/fight_arena.h"
+#include "tests/scripted_player/fight_arena.h"
 #include "app/game_driver.h"
 #include "game/world/item_types.h"
 #include "game/world/neutron_emitter.h"

@@ -11,9 +11,9 @@
 
 #include <cstdio>
 
-#include "app/long_play.h"
-#include "app/pilot_watch.h"
-#include "app/size_watch.h"
+#include "tests/scripted_player/long_play.h"
+#include "tests/scripted_player/pilot_watch.h"
+#include "tests/scripted_player/size_watch.h"
 #include "tests/e2e/road/road.h"
 
 namespace {

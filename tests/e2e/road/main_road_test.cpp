@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fight_arena.h"
+#include "tests/scripted_player/fight_arena.h"
 #include "tests/e2e/road/mining_steps.h"
 #include "tests/e2e/road/road.h"
 #include "tests/e2e/road/shop_steps.h"

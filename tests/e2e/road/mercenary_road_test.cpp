@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fight_arena.h"
+#include "tests/scripted_player/fight_arena.h"
 #include "engine/scene/mercenary_state.h"
 #include "engine/scene/queued_message.h"
 #include "game/screens/merc_manager.h"

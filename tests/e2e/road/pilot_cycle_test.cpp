@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/fight_arena.h"
+#include "tests/scripted_player/fight_arena.h"
 #include "app/game_driver.h"
-#include "app/pilot_watch.h"
+#include "tests/scripted_player/pilot_watch.h"
 #include "engine/scene/node_bounds.h"
 #include "game/vehicles/ironman.h"
 #include "game/vehicles/weapon_line.h"

@@ -1,10 +1,10 @@
 #pragma once
-// The scripted play of app/game_road.h for tests: every failed requirement becomes a test failure
+// The scripted play of tests/scripted_player/game_road.h for tests: every failed requirement becomes a test failure
 // naming its step.
 
 #include <gtest/gtest.h>
 
-#include "app/game_road.h"
+#include "tests/scripted_player/game_road.h"
 
 namespace road {
 

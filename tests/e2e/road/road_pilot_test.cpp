@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/road_pilot.h"
+#include "tests/scripted_player/road_pilot.h"
 #include "engine/physics/node_motion.h"
 #include "game/vehicles/collship.h"
 #include "game/world/collship_dock.h"

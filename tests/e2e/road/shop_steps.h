@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/game_road.h"
-#include "app/store_road.h"
+#include "tests/scripted_player/game_road.h"
+#include "tests/scripted_player/store_road.h"
 #include "engine/scene/view.h"
 #include "game/screens/black_market.h"
 #include "game/screens/store_catalogues.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/road_pilot.h"
+#include "tests/scripted_player/road_pilot.h"
 #include "engine/physics/node_motion.h"
 #include "engine/physics/qncollgeom.h"
 #include "engine/physics/qnphysworld.h"

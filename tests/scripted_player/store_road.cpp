@@ -1,26 +1,15 @@
-#pragma once
-// A store screen worked by the pointer as a player does: a product window clicked to add a unit
-// to the cart, the BUY or CANCEL button clicked where it stands.
-
-#include "app/game_road.h"
-#include "game/screens/store_catalogues.h"
-#include "game/screens/store_elements.h"
-#include "game/screens/store_screen.h"
-#include "game/world/store_order.h"
+#include "tests/scripted_player/store_road.h"
 
 namespace road {
 
 namespace shop {
 
-// Frames a pointer click takes from the scripted motion to the release, and a few to act on it.
-constexpr std::uint64_t kClickFrames = 16;
-inline STORESCREEN* CurrentStore()
+STORESCREEN* CurrentStore()
 {
     return dynamic_cast<STORESCREEN*>(QNSCENE::Current);
 }
 
-/// The order entry of `type` in `order`, or -1.
-inline int EntryOf(const STOREORDER& order, std::uint32_t type)
+int EntryOf(const STOREORDER& order, std::uint32_t type)
 {
     for (std::uint32_t e = 0; e < order.ProductCount && e < STOREORDER::kMaxProducts; ++e)
         if (order.Products[e].ItemType == type)
@@ -28,22 +17,21 @@ inline int EntryOf(const STOREORDER& order, std::uint32_t type)
     return -1;
 }
 
-/// Clicks the middle of the product window that shows order entry `entry` on the current page.
-inline bool ClickProduct(int entry)
+bool ClickProduct(int entry)
 {
     STORESCREEN* store = CurrentStore();
     if (!Require(store != nullptr, "no store is open") || !Require(entry >= 0, "the product is not offered"))
         return false;
     const auto slot = std::uint32_t(entry) - store->PageStart;
-    if (!Require(std::uint32_t(entry) >= store->PageStart && slot < store->ShownCount, "the product is not on this page"))
+    if (!Require(std::uint32_t(entry) >= store->PageStart && slot < store->ShownCount,
+                 "the product is not on this page"))
         return false;
     ClickScreen(store->Design.Slots[slot][0] + BOOMPIVOT::kSlotWidth / 2,
                 store->Design.Slots[slot][1] - BOOMPIVOT::kSlotHeight / 2);
     return true;
 }
 
-/// Clicks a store's BUY button where it stands.
-inline void ClickBuy()
+void ClickBuy()
 {
     STORESCREEN* store = CurrentStore();
     if (!Require(store && store->BuyButton.Get(), "no BUY button"))
@@ -52,8 +40,7 @@ inline void ClickBuy()
     ClickScreen(at.x, at.y);
 }
 
-/// Clicks a store's CANCEL button where it stands (the store closes with nothing bought).
-inline void ClickCancel()
+void ClickCancel()
 {
     STORESCREEN* store = CurrentStore();
     if (!Require(store && store->CancelButton.Get(), "no CANCEL button"))
