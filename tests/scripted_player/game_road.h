@@ -1,8 +1,9 @@
 #pragma once
 // Scripted play over the game driver: a step sequencer over the game's frames, the player's keys
 // and pointer through the driver's scripted event source, the suit and the ship flown by the
-// road pilot (tests/scripted_player/road_pilot.h), and building on the station from the inventory. The demo program and
-// the whole-program tests use it; a failed requirement is reported through road::OnFailure and stops the road.
+// road pilot (road_pilot.h), and building on the station from the inventory. The demo program
+// and the whole-program tests use it; a failed requirement is reported through road::OnFailure
+// and stops the road.
 
 #include <algorithm>
 #include <cmath>
