@@ -1,7 +1,6 @@
 #include "engine/scene/scene.h"
 
 #include "engine/render/qnmaterial.h"
-#include "engine/scene/mercenary_state.h"
 #include "engine/scene/node_chain.h"
 #include "engine/scene/scene_hooks.h"
 #include "engine/util/qnapp_state.h"
@@ -411,4 +410,3 @@ QNSCENERENDERER& Renderer()
 
 } // namespace QNHOOKS
 
-MERCENARYSTATE MercenaryState;

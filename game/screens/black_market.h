@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/scene.h"
 #include "game/screens/screen_media.h"
 #include "game/world/store_order.h"

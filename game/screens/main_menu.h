@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/scene.h"
 #include "engine/util/qntimer.h"
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/physics/sprite_node.h"
-#include "engine/scene/mercenary_state.h"
+#include "engine/scene/sprite_node.h"
+#include "game/world/mercenary_state.h"
 #include "engine/scene/scene.h"
 #include "engine/util/qnsequence.h"
 #include "engine/util/qntimer.h"

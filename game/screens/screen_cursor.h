@@ -3,7 +3,7 @@
 /// engine's cursor update) and, once made current, is the cursor every sprite tests against.
 /// Destroying it leaves no current cursor.
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/cursor.h"
 
 class CURSOR : public QNCURSOR {

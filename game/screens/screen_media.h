@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/resources.h"
 #include "engine/util/qntimer.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/hotspot.h"
 #include "engine/scene/scene_hooks.h"
 #include "game/vehicles/one_shot_sound.h"

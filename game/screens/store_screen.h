@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/cursor.h"
 #include "engine/scene/scene.h"
 #include "engine/util/qntimer.h"

@@ -1,6 +1,6 @@
 #include "game/vehicles/mercenary_fleet.h"
 
-#include "engine/scene/mercenary_state.h"
+#include "game/world/mercenary_state.h"
 #include "game/vehicles/collship.h"
 #include "game/vehicles/mercenary.h"
 #include "game/world/game_globals.h"

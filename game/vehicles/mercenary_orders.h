@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/mercenary_state.h"
+#include "game/world/mercenary_state.h"
 #include "engine/util/qn_item.h"
 #include "game/vehicles/ai_pilot_links.h"
 

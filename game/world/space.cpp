@@ -7,7 +7,7 @@
 #include "engine/input/qninputmap.h"
 #include "engine/physics/node_motion.h"
 #include "engine/physics/qnphysworld.h"
-#include "engine/scene/mercenary_state.h"
+#include "game/world/mercenary_state.h"
 #include "engine/scene/node_chain.h"
 #include "engine/scene/node_slots.h"
 #include "engine/sound/qnsound.h"

@@ -3,6 +3,7 @@
 //   game (world < vehicles < screens) -> engine -> {toolkit, platform}
 //   engine: util < resource < render < {mesh, sound, input} < scene < physics < app
 //   toolkit: dynamics < collision; the toolkit and the platform know nothing of each other.
+//   app (set-up, driver, harness) < tests/scripted_player < app/headless (soak, monkey, demo).
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,10 @@ std::map<std::string, std::set<std::string>> AllowedIncludes()
         below.insert("game/" + unit);
     }
     allowed["app"] = below;
+    below.insert("app");
+    allowed["tests/scripted_player"] = below;
+    below.insert("tests/scripted_player");
+    allowed["app/headless"] = below;
     allowed["tools"] = base;
     for (const auto& [unit, set] : allowed)
         if (unit.rfind("engine/", 0) == 0)
@@ -49,16 +54,19 @@ std::map<std::string, std::set<std::string>> AllowedIncludes()
     return allowed;
 }
 
-// The unit of a path relative to the root: "engine/scene", "game/world", "platform", ...
+// The unit of a path relative to the root: "engine/scene", "game/world", "platform", "app",
+// "app/headless", "tests/scripted_player", ...
 std::string UnitOf(const std::string& path)
 {
     const auto slash = path.find('/');
     if (slash == std::string::npos)
         return "";
     const std::string top = path.substr(0, slash);
-    if (top == "engine" || top == "game" || top == "physics") {
+    if (top == "engine" || top == "game" || top == "physics" || top == "tests" || top == "app") {
         const auto second = path.find('/', slash + 1);
-        return second == std::string::npos ? "" : path.substr(0, second);
+        if (second == std::string::npos)
+            return top == "app" ? top : "";
+        return path.substr(0, second);
     }
     return top;
 }
@@ -69,7 +77,7 @@ std::vector<std::string> Violations(const fs::path& root)
     const auto allowed = AllowedIncludes();
     const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> found;
-    for (const std::string top : {"engine", "game", "physics", "platform", "app", "tools"}) {
+    for (const std::string top : {"engine", "game", "physics", "platform", "app", "tools", "tests/scripted_player"}) {
         if (!fs::exists(root / top))
             continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
@@ -125,4 +133,21 @@ TEST(Layering, PlantedWrongIncludesAreFound)
     const std::set<std::string> got(bad.begin(), bad.end());
     EXPECT_EQ(got, (std::set<std::string>{"engine/render/a.h: engine/scene/node.h", "engine/mesh/b.cpp: engine/sound/s.h",
                                           "physics/collision/c.cpp: platform/p.h"}));
+}
+
+// The shipped program's folder sits under the scripted player, the programs played by it above:
+// the set-up reaching into the player, or the player into a played program, is found.
+TEST(Layering, TheScriptedPlayerSitsBetweenTheSetUpAndThePlayedPrograms)
+{
+    const fs::path root = fs::temp_directory_path() / ("corvane_layering_app_" + std::to_string(::getpid()));
+    fs::create_directories(root / "app/headless");
+    fs::create_directories(root / "tests/scripted_player");
+    std::ofstream(root / "app/main.cpp") << "#include \"tests/scripted_player/road.h\"\n#include \"game/world/a.h\"\n";
+    std::ofstream(root / "app/headless/soak_main.cpp") << "#include \"tests/scripted_player/road.h\"\n#include \"app/driver.h\"\n";
+    std::ofstream(root / "tests/scripted_player/road.cpp") << "#include \"app/driver.h\"\n#include \"app/headless/x.h\"\n";
+    const std::vector<std::string> bad = Violations(root);
+    fs::remove_all(root);
+    const std::set<std::string> got(bad.begin(), bad.end());
+    EXPECT_EQ(got, (std::set<std::string>{"app/main.cpp: tests/scripted_player/road.h",
+                                          "tests/scripted_player/road.cpp: app/headless/x.h"}));
 }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "tests/scripted_player/fight_arena.h"
-#include "engine/scene/mercenary_state.h"
+#include "game/world/mercenary_state.h"
 #include "engine/scene/queued_message.h"
 #include "game/screens/merc_manager.h"
 #include "game/vehicles/mercenary.h"

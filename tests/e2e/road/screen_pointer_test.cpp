@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/sprite_node.h"
-#include "engine/scene/mercenary_state.h"
+#include "engine/scene/sprite_node.h"
+#include "game/world/mercenary_state.h"
 #include "game/screens/backdrop.h"
 #include "game/screens/black_market.h"
 #include "game/screens/merc_manager.h"

@@ -1,7 +1,5 @@
 #include "tests/engine/scene/scene_test_util.h"
 
-#include "engine/scene/mercenary_state.h"
-
 namespace {
 
 using Log = std::vector<std::string>;
@@ -310,7 +308,7 @@ TEST_F(SceneStackTest, RenderClearsColourOnlyInTheFirstFramesAndDrawsCameraViews
     EXPECT_EQ(a->DrawStats.Primitives, 10u); // the scene's own view only
 }
 
-TEST(SceneRecords, HotspotAndMercenaryDefaults)
+TEST(SceneRecords, HotspotAndSceneRootDefaults)
 {
     HOTSPOT spot;
     EXPECT_TRUE(spot.Animate());
@@ -319,14 +317,6 @@ TEST(SceneRecords, HotspotAndMercenaryDefaults)
     EXPECT_EQ(spot.ClearDepth, 1.0f);
     EXPECT_EQ(spot.Node.Get(), nullptr);
     EXPECT_EQ(spot.Parent(), nullptr);
-
-    MercenaryState.Records[2].AttackOn = 7;
-    MercenaryState.Records[0].Approach = 9;
-    MercenaryState.ScreenLeft = 2;
-    MercenaryState.Clear();
-    EXPECT_EQ(MercenaryState.Records[2].AttackOn, 0);
-    EXPECT_EQ(MercenaryState.Records[0].Approach, 0u);
-    EXPECT_EQ(MercenaryState.ScreenLeft, 0u);
 
     QNSCENE& root = QNSCENE::SceneRoot();
     EXPECT_EQ(root.Background[0], -1.0f);

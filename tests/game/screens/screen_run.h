@@ -16,7 +16,7 @@
 #include "engine/app/qnapp.h"
 #include "engine/app/qnapp_hooks.h"
 #include "engine/input/qninput.h"
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/render/qndisplay.h"
 #include "engine/scene/cursor.h"
 #include "engine/scene/scene.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/view.h"
 #include "game/screens/store_catalogues.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/input/qninput.h"
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/view.h"
 #include "platform/events.h"

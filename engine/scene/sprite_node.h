@@ -10,24 +10,15 @@
 /// by one sprite per frame: a Tab that moves the focus to a sprite updated later in the same
 /// pass is not seen again by the new focus.
 ///
-/// Focus and the current cursor are program-wide (QNAPP::Focus, QNAPP::Cursor), both held by
-/// weak handles, so destroying the focused sprite or the cursor leaves none.
+/// Focus and the current cursor are program-wide (QNAPP::Focus, QNAPP::Cursor: focus.h).
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/scene/cursor.h"
+#include "engine/scene/focus.h"
 #include "engine/scene/node_chain.h"
 #include "engine/util/qnmatrix.h"
-
-class SPRITENODE;
-
-namespace QNAPP {
-/// The sprite holding the keyboard focus.
-inline QNWEAK<SPRITENODE> Focus;
-/// The current cursor node of the screen (each screen sets its own).
-inline QNWEAK<QNCURSOR> Cursor;
-}  // namespace QNAPP
 
 /// Sprite message ids (OnMessage's first argument).
 enum : std::uint32_t {

@@ -1,4 +1,4 @@
-#include "engine/physics/sprite_node.h"
+#include "engine/scene/sprite_node.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,3 @@
+#include "game/world/mercenary_state.h"
+
+MERCENARYSTATE MercenaryState;
