@@ -76,11 +76,11 @@ void AppendInnerCorners(McdPointCursor* cursor, MeConstMatrix4Ptr pose, const Me
     for (int k = 0; k < 8; ++k) {
         const MeReal c2[3] = {(k & 1) ? e2[0] : -e2[0], (k & 2) ? e2[1] : -e2[1], (k & 4) ? e2[2] : -e2[2]};
         MeReal p[3];
-        Transform(p, pose, c2);
+        MeMatrix4TMTransform(p, pose, c2);
         if (Inside(p, e1, tol))
             cursor->Append(p);
         const MeReal c1[3] = {(k & 1) ? e1[0] : -e1[0], (k & 2) ? e1[1] : -e1[1], (k & 4) ? e1[2] : -e1[2]};
-        Transform(p, inverse, c1);
+        MeMatrix4TMTransform(p, inverse, c1);
         if (Inside(p, e2, tol))
             cursor->Append(c1);
     }
@@ -117,7 +117,7 @@ inline Lanes Load(const MeReal* p)
 
 inline void Store(MeReal* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
-// `Rotate` and `Transform` of pair_local.h by rows in lanes, with their arithmetic.
+// MeMatrix4TMRotate and MeMatrix4TMTransform by rows in lanes, with their arithmetic.
 inline void RotateByRows(MeReal out[3], MeConstMatrix4Ptr t, const MeReal v[3])
 {
     const Lanes r = v[0] * Load(t[0]) + v[1] * Load(t[1]) + v[2] * Load(t[2]);
@@ -753,7 +753,7 @@ void McdBoxBoxGatherPoints(McdPointCursor* cursor, MeConstMatrix4Ptr pose, const
     const int n = localCursor.Count(local);
     for (int i = 0; i < n; ++i) {
         MeReal p[3];
-        Transform(p, pose, local[i]);
+        MeMatrix4TMTransform(p, pose, local[i]);
         cursor->Append(p);
     }
 }
@@ -809,7 +809,7 @@ int PatchContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Pt
         const MeReal lift = support - np;
         const MeReal q[3] = {points[i][0] + lift * n[0], points[i][1] + lift * n[1], points[i][2] + lift * n[2]};
         McdContact& c = *new (&candidates[kept]) McdContact();
-        Transform(c.position, t1, q);
+        MeMatrix4TMTransform(c.position, t1, q);
         for (int j = 0; j < 3; ++j)
             c.normal[j] = result->normal[j];
         depths[kept++] = separation;
@@ -900,7 +900,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
             if (axis.kind == 0)
                 points[q][0] = p[0], points[q][1] = p[1], points[q][2] = p[2];
             else
-                Transform(points[q], R, p);
+                MeMatrix4TMTransform(points[q], R, p);
         }
         return PatchContacts<kFaceMax + 1>(result, axis, R, t1, points, count, true, support);
     }

@@ -34,30 +34,6 @@ constexpr MeReal kMinHeight = 1e-6f;
 
 MeReal Dot(const MeReal a[3], const MeReal b[3]) { return MeVector3Dot(a, b); }
 
-void ToWorld(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-}
-
-void RotateToWorld(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
-}
-
-void ToLocalDirection(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = t[i][0] * v[0] + t[i][1] * v[1] + t[i][2] * v[2];
-}
-
-void ToLocalPoint(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    const MeReal r[3] = {p[0] - t[3][0], p[1] - t[3][1], p[2] - t[3][2]};
-    ToLocalDirection(t, r, out);
-}
-
 const McdCone* ConeOf(McdModelID m)
 {
     return static_cast<const McdCone*>(McdModelGetGeometry(m));
@@ -98,7 +74,7 @@ int McdConeSupportFeature(const McdCone* cone, MeConstMatrix4Ptr t, const MeReal
                           MeReal tolerance)
 {
     MeReal d[3];
-    ToLocalDirection(t, dWorld, d);
+    MeMatrix4TMInverseRotate(d, t, dWorld);
     const MeReal len = std::sqrt(Dot(d, d));
     if (len > 0)
         for (MeReal& x : d)
@@ -106,11 +82,11 @@ int McdConeSupportFeature(const McdCone* cone, MeConstMatrix4Ptr t, const MeReal
     const MeReal apex[3] = {0, 0, cone->above};
     if (std::fabs(1 + d[2]) < tolerance) {
         const MeReal base[3] = {0, 0, -cone->below};
-        ToWorld(t, base, out[0]);
+        MeMatrix4TMTransform(out[0], t, base);
         return kMcdConeFeatureBase;
     }
     if (d[2] - cone->sineRatio > tolerance) {
-        ToWorld(t, apex, out[0]);
+        MeMatrix4TMTransform(out[0], t, apex);
         return kMcdConeFeaturePoint;
     }
     MeReal e[2] = {d[0], d[1]};
@@ -120,10 +96,10 @@ int McdConeSupportFeature(const McdCone* cone, MeConstMatrix4Ptr t, const MeReal
         e[1] /= el;
     }
     const MeReal rim[3] = {cone->radius * e[0], cone->radius * e[1], -cone->below};
-    ToWorld(t, rim, out[0]);
+    MeMatrix4TMTransform(out[0], t, rim);
     if (d[2] - cone->sineRatio < -tolerance)
         return kMcdConeFeaturePoint;
-    ToWorld(t, apex, out[1]);
+    MeMatrix4TMTransform(out[1], t, apex);
     return kMcdConeFeatureSlant;
 }
 
@@ -158,7 +134,7 @@ int McdConeSphereIntersect(McdModelPair* pair, McdIntersectResult* result)
     if (H < kMinHeight)
         return 0;
     MeReal c[3];
-    ToLocalPoint(t, ts[3], c);
+    MeMatrix4TMInverseTransform(c, t, ts[3]);
     const MeReal rho = std::sqrt(c[0] * c[0] + c[1] * c[1]);
     if (c[2] > a + R || c[2] < -(b + R) || rho > r + R)
         return 0;
@@ -234,8 +210,8 @@ int McdConeSphereIntersect(McdModelPair* pair, McdIntersectResult* result)
         feature = 3;
     }
     MeReal wq[3], wn[3];
-    ToWorld(t, q, wq);
-    RotateToWorld(t, n, wn);
+    MeMatrix4TMTransform(wq, t, q);
+    MeMatrix4TMRotate(wn, t, n);
     for (int j = 0; j < 3; ++j)
         result->normal[j] = wn[j];
     result->touch = 1;
@@ -268,7 +244,7 @@ int McdConePlaneIntersect(McdModelPair* pair, McdIntersectResult* result)
         const MeReal r = cone->radius, b = cone->below;
         const MeReal local[3][3] = {{r, 0, -b}, {-r / 2, kSqrt3 * r / 2, -b}, {-r / 2, -kSqrt3 * r / 2, -b}};
         for (int i = 0; i < 3; ++i)
-            ToWorld(t1, local[i], points[i]);
+            MeMatrix4TMTransform(points[i], t1, local[i]);
         count = 3;
     } else {
         count = code == kMcdConeFeatureSlant ? 2 : 1;
@@ -293,8 +269,8 @@ int McdConeLineSegIntersect(McdModelID model, const MeReal p0[3], const MeReal p
         return 0;
     MeConstMatrix4Ptr t = McdModelGetTransformPtr(model);
     MeReal q0[3], q1[3];
-    ToLocalPoint(t, p0, q0);
-    ToLocalPoint(t, p1, q1);
+    MeMatrix4TMInverseTransform(q0, t, p0);
+    MeMatrix4TMInverseTransform(q1, t, p1);
     const MeReal d[3] = {q1[0] - q0[0], q1[1] - q0[1], q1[2] - q0[2]};
     const MeReal k = (r / H) * (r / H);
     MeReal best = FLT_MAX;
@@ -342,8 +318,8 @@ int McdConeLineSegIntersect(McdModelID model, const MeReal p0[3], const MeReal p
         for (MeReal& x : n)
             x /= len;
     }
-    ToWorld(t, p, hit->position);
-    RotateToWorld(t, n, hit->normal);
+    MeMatrix4TMTransform(hit->position, t, p);
+    MeMatrix4TMRotate(hit->normal, t, n);
     const MeReal seg[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     hit->distance = std::sqrt(Dot(seg, seg)) * best;
     return 1;

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <new>
 
+#include "physics/dynamics/me_math.h"
+
 namespace {
 
 // Coordinates in the contact plane. With u a unit vector across n and v = n x u, the measure
@@ -446,8 +448,7 @@ int McdContactsFromPolygon(McdIntersectResult* result, const MeReal (*points)[3]
 {
     result->contactCount = 0;
     MeReal worldNormal[3];
-    for (int j = 0; j < 3; ++j)
-        worldNormal[j] = normal[0] * t[0][j] + normal[1] * t[1][j] + normal[2] * t[2][j];
+    MeMatrix4TMRotate(worldNormal, t, normal);
     for (int j = 0; j < 3; ++j)
         result->normal[j] = worldNormal[j];
 
@@ -465,10 +466,8 @@ int McdContactsFromPolygon(McdIntersectResult* result, const MeReal (*points)[3]
         if (!(s < keepBelow))
             continue;
         McdContact& c = *new (&candidates[count++]) McdContact();
-        for (int j = 0; j < 3; ++j) {
-            c.position[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-            c.normal[j] = worldNormal[j];
-        }
+        MeMatrix4TMTransform(c.position, t, p);
+        MeVector3Copy(c.normal, worldNormal);
         c.separation = s;
         c.dims = dims;
     }

@@ -90,35 +90,6 @@ MeReal Support(MeReal r, MeReal h, const MeReal axis[3], const MeReal m[3])
     return r * std::sqrt(s2 > 0 ? s2 : 0) + h * std::fabs(c);
 }
 
-void Transform(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    MeReal q[3];
-    for (int j = 0; j < 3; ++j)
-        q[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-    Copy(q, out);
-}
-
-void Rotate(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    MeReal q[3];
-    for (int j = 0; j < 3; ++j)
-        q[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
-    Copy(q, out);
-}
-
-// Into the frame whose pose is t: ((p - t3) . t_k).
-void InverseTransform(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    const MeReal d[3] = {p[0] - t[3][0], p[1] - t[3][1], p[2] - t[3][2]};
-    Set(out, Dot(d, t[0]), Dot(d, t[1]), Dot(d, t[2]));
-}
-
-void InverseRotate(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    const MeReal q[3] = {v[0], v[1], v[2]};
-    Set(out, Dot(q, t[0]), Dot(q, t[1]), Dot(q, t[2]));
-}
-
 MeReal Padding(McdModelPair* pair)
 {
     return McdModelGetPadding(pair->model1) + McdModelGetPadding(pair->model2);
@@ -321,16 +292,16 @@ void McdCylinderEdgesInCylinder(McdPointCursor* cursor, MeConstMatrix4Ptr rel, M
         const MeReal hz[3] = {0, 0, h1};
         const MeReal su[3] = {r1 * u1[0], r1 * u1[1], r1 * u1[2]};
         const MeReal sw[3] = {r1 * w1[0], r1 * w1[1], r1 * w1[2]};
-        InverseTransform(rel, origin, c);
-        InverseRotate(rel, hz, ha);
-        InverseRotate(rel, su, u);
-        InverseRotate(rel, sw, w);
+        MeMatrix4TMInverseTransform(c, rel, origin);
+        MeMatrix4TMInverseRotate(ha, rel, hz);
+        MeMatrix4TMInverseRotate(u, rel, su);
+        MeMatrix4TMInverseRotate(w, rel, sw);
         (void)z;
         ClipCylinderEdges(&inner, c, ha, u, w, r2, h2);
         const int n = inner.Count(local);
         for (int i = 0; i < n; ++i) {
             MeReal p[3];
-            Transform(rel, local[i], p);
+            MeMatrix4TMTransform(p, rel, local[i]);
             cursor->Append(p);
         }
     }
@@ -852,8 +823,8 @@ bool McdBoxCylinderTest(McdCylinderTestOutput* out, McdPointCursor* cursor, MeRe
                 centre[k2] = static_cast<MeReal>(s2) * b[k2];
                 half[k] = b[k];
                 MeReal c[3], hv[3];
-                InverseTransform(rel, centre, c);
-                InverseRotate(rel, half, hv);
+                MeMatrix4TMInverseTransform(c, rel, centre);
+                MeMatrix4TMInverseRotate(hv, rel, half);
                 if (edge < 8)
                     tests->LineCylinderCrossings(&inner, c, hv, r, h, -1, 1);
                 else
@@ -863,7 +834,7 @@ bool McdBoxCylinderTest(McdCylinderTestOutput* out, McdPointCursor* cursor, MeRe
     const int n2 = inner.Count(local);
     for (int i = 0; i < n2; ++i) {
         MeReal p[3];
-        Transform(rel, local[i], p);
+        MeMatrix4TMTransform(p, rel, local[i]);
         cursor->Append(p);
     }
     MeReal deepBox[3], deepCyl[3];
@@ -913,8 +884,8 @@ int McdCylinderSphereIntersect(McdModelPair* pair, McdIntersectResult* result)
         return 1;
     McdContact& c = result->contacts[0];
     c = McdContact();
-    Transform(T1, p, c.position);
-    Rotate(T1, out.normal, c.normal);
+    MeMatrix4TMTransform(c.position, T1, p);
+    MeMatrix4TMRotate(c.normal, T1, out.normal);
     Copy(c.normal, result->normal);
     c.separation = out.separation;
     c.dims = out.dims;
@@ -961,7 +932,7 @@ int McdCylinderPlaneIntersect(McdModelPair* pair, McdIntersectResult* result)
         McdContact& c = local[n++];
         c = McdContact();
         if (T2)
-            Transform(T2, p, c.position);
+            MeMatrix4TMTransform(c.position, T2, p);
         else
             Copy(p, c.position);
         Copy(normal, c.normal);
@@ -1103,8 +1074,8 @@ int McdCylinderLineSegIntersect(McdModelID model, const MeReal p0[3], const MeRe
     if (h < 1e-6f)
         return 0;
     MeReal a[3], b[3];
-    InverseTransform(T, p0, a);
-    InverseTransform(T, p1, b);
+    MeMatrix4TMInverseTransform(a, T, p0);
+    MeMatrix4TMInverseTransform(b, T, p1);
     const MeReal d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     enum { kSide, kTop, kBottom } kind = kSide;
     MeReal best = FLT_MAX;
@@ -1155,8 +1126,8 @@ int McdCylinderLineSegIntersect(McdModelID model, const MeReal p0[3], const MeRe
     } else {
         n[2] = kind == kTop ? 1.0f : -1.0f;
     }
-    Transform(T, local, hit->position);
-    Rotate(T, n, hit->normal);
+    MeMatrix4TMTransform(hit->position, T, local);
+    MeMatrix4TMRotate(hit->normal, T, n);
     hit->distance = best * std::sqrt(Dot(d, d));
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "physics/collision/aggregate.h"
 #include "physics/collision/model.h"
+#include "physics/dynamics/me_math.h"
 #include "physics/dynamics/me_message.h"
 
 void McdGeometryInit(McdGeometryID geometry, McdFrameworkID framework, int typeId)
@@ -111,12 +112,7 @@ void MeVec3::Divide(MeReal s)
 
 void MeMatrix4TransformPoint(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
 {
-    MeReal r[3];
-    for (int j = 0; j < 3; ++j)
-        r[j] = t[0][j] * p[0] + t[1][j] * p[1] + t[2][j] * p[2] + t[3][j];
-    out[0] = r[0];
-    out[1] = r[1];
-    out[2] = r[2];
+    MeMatrix4TMTransform(out, t, p);
 }
 
 MeReal McdSign(MeReal x)

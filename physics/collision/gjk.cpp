@@ -48,8 +48,7 @@ void ToWorld(MeConstMatrix4Ptr t, const MeReal local[3], MeReal out[3])
         out[2] = local[2];
         return;
     }
-    for (int j = 0; j < 3; ++j)
-        out[j] = local[0] * t[0][j] + local[1] * t[1][j] + local[2] * t[2][j] + t[3][j];
+    MeMatrix4TMTransform(out, t, local);
 }
 
 void DirectionToLocal(MeConstMatrix4Ptr t, const MeReal d[3], MeReal out[3])
@@ -60,8 +59,7 @@ void DirectionToLocal(MeConstMatrix4Ptr t, const MeReal d[3], MeReal out[3])
         out[2] = d[2];
         return;
     }
-    for (int i = 0; i < 3; ++i)
-        out[i] = t[i][0] * d[0] + t[i][1] * d[1] + t[i][2] * d[2];
+    MeMatrix4TMInverseRotate(out, t, d);
 }
 
 // The climb over the packed graph: the same scan of the neighbour lists in the same order

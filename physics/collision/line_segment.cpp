@@ -17,8 +17,8 @@ int McdBoxLineSegment(McdModelID model, const MeReal p0[3], const MeReal p1[3], 
     MeConstMatrix4Ptr t = PoseOf(model);
     const MeReal* e = BoxExtents(model);
     MeReal a[3], b[3];
-    InverseTransform(a, t, p0);
-    InverseTransform(b, t, p1);
+    MeMatrix4TMInverseTransform(a, t, p0);
+    MeMatrix4TMInverseTransform(b, t, p1);
     MeReal d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const MeReal length = std::sqrt(Dot(d, d));
     if (!(length >= 1e-6f))
@@ -67,7 +67,7 @@ int McdBoxLineSegment(McdModelID model, const MeReal p0[3], const MeReal p1[3], 
         if (q[i] < -e[i] || q[i] > e[i])
             return 0;
     }
-    Transform(hit->position, t, q);
+    MeMatrix4TMTransform(hit->position, t, q);
     for (int i = 0; i < 3; ++i)
         hit->normal[i] = side[axis] * t[axis][i];
     hit->distance = best;
@@ -115,8 +115,8 @@ int McdPlaneLineSegment(McdModelID model, const MeReal p0[3], const MeReal p1[3]
 {
     MeConstMatrix4Ptr t = PoseOf(model);
     MeReal a[3], b[3];
-    InverseTransform(a, t, p0);
-    InverseTransform(b, t, p1);
+    MeMatrix4TMInverseTransform(a, t, p0);
+    MeMatrix4TMInverseTransform(b, t, p1);
     if (a[2] > 0 && b[2] > 0)
         return 0;
     if (a[2] < 0) {
@@ -133,7 +133,7 @@ int McdPlaneLineSegment(McdModelID model, const MeReal p0[3], const MeReal p1[3]
         return 0;
     const MeReal s = -a[2] / e[2];
     const MeReal q[3] = {a[0] + s * e[0], a[1] + s * e[1], 0};
-    Transform(hit->position, t, q);
+    MeMatrix4TMTransform(hit->position, t, q);
     for (int i = 0; i < 3; ++i)
         hit->normal[i] = t[2][i];
     hit->distance = s * std::sqrt(Dot(e, e));

@@ -7,6 +7,7 @@
 #include "physics/collision/model.h"
 #include "physics/collision/model_pair.h"
 #include "physics/collision/primitives.h"
+#include "physics/dynamics/me_math.h"
 
 namespace mcdpair {
 
@@ -27,28 +28,6 @@ inline void PoseIn(MeReal out[4][4], MeConstMatrix4Ptr f, MeConstMatrix4Ptr g)
         out[3][i] = Dot(d, f[i]);
     }
     out[3][3] = 1;
-}
-
-/// out = rotation of t applied to v.
-inline void Rotate(MeReal out[3], MeConstMatrix4Ptr t, const MeReal v[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
-}
-
-/// out = t applied to the point p.
-inline void Transform(MeReal out[3], MeConstMatrix4Ptr t, const MeReal p[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-}
-
-/// p - origin of t, in t's coordinates.
-inline void InverseTransform(MeReal out[3], MeConstMatrix4Ptr t, const MeReal p[3])
-{
-    const MeReal d[3] = {p[0] - t[3][0], p[1] - t[3][1], p[2] - t[3][2]};
-    for (int j = 0; j < 3; ++j)
-        out[j] = Dot(d, t[j]);
 }
 
 inline MeReal PairPadding(const McdModelPair* pair)

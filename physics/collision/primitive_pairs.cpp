@@ -99,15 +99,15 @@ int McdBoxSphereIntersect(McdModelPair* pair, McdIntersectResult* result)
     MeConstMatrix4Ptr t1 = PoseOf(pair->model1);
     MeReal centre[3], local[3];
     Origin(centre, pair->model2);
-    InverseTransform(local, t1, centre);
+    MeMatrix4TMInverseTransform(local, t1, centre);
     MeReal separation, ln[3], lp[3];
     MeI16 dims;
     if (!McdGeometryTestsGet()->SphereBox(&separation, ln, lp, &dims, PairPadding(pair), BoxExtents(pair->model1),
                                           SphereRadius(pair->model2), local))
         return NoContact(result);
     MeReal n[3], p[3];
-    Rotate(n, t1, ln);
-    Transform(p, t1, lp);
+    MeMatrix4TMRotate(n, t1, ln);
+    MeMatrix4TMTransform(p, t1, lp);
     return WriteOneContact(result, p, n, separation, dims);
 }
 
@@ -138,7 +138,7 @@ int McdBoxPlaneIntersect(McdModelPair* pair, McdIntersectResult* result)
             continue;
         McdContact& c = local[kept++];
         c = McdContact{};
-        Transform(c.position, tp, points[i]);
+        MeMatrix4TMTransform(c.position, tp, points[i]);
         for (int j = 0; j < 3; ++j)
             c.normal[j] = n[j];
         c.separation = points[i][2];

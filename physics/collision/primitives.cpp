@@ -23,6 +23,7 @@
 
 #include "physics/collision/collision_local.h"
 #include "physics/collision/model.h"
+#include "physics/dynamics/me_math.h"
 
 namespace {
 
@@ -138,17 +139,10 @@ void ConeLocalSupport(const McdCone* c, const MeReal d[3], MeReal out[3])
     out[1] = c->radius * d[1] / len;
 }
 
-// World direction into the frame of t (transpose of the rotation).
-void ToLocal(MeConstMatrix4Ptr t, const MeReal d[3], MeReal out[3])
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = t[i][0] * d[0] + t[i][1] * d[1] + t[i][2] * d[2];
-}
-
 void ConeSupportWorld(const McdCone* c, MeConstMatrix4Ptr t, const MeReal d[3], MeReal out[3])
 {
     MeReal local[3], p[3];
-    ToLocal(t, d, local);
+    MeMatrix4TMInverseRotate(local, t, d);
     ConeLocalSupport(c, local, p);
     MeMatrix4TransformPoint(t, p, out);
 }

@@ -35,40 +35,6 @@ const McdIntersectRequest kShapeFallback = {8, 1};
 
 MeReal Dot(const MeReal a[3], const MeReal b[3]) { return MeVector3Dot(a, b); }
 
-void Transform(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    MeReal q[3];
-    for (int j = 0; j < 3; ++j)
-        q[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-    for (int j = 0; j < 3; ++j)
-        out[j] = q[j];
-}
-
-void Rotate(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    MeReal q[3];
-    for (int j = 0; j < 3; ++j)
-        q[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
-    for (int j = 0; j < 3; ++j)
-        out[j] = q[j];
-}
-
-void InverseTransform(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    const MeReal d[3] = {p[0] - t[3][0], p[1] - t[3][1], p[2] - t[3][2]};
-    out[0] = Dot(d, t[0]);
-    out[1] = Dot(d, t[1]);
-    out[2] = Dot(d, t[2]);
-}
-
-void InverseRotate(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    const MeReal q[3] = {v[0], v[1], v[2]};
-    out[0] = Dot(q, t[0]);
-    out[1] = Dot(q, t[1]);
-    out[2] = Dot(q, t[2]);
-}
-
 enum class Shape { kSphere, kBox, kCylinder };
 
 // Asks the list's callback for the triangles near the shape; returns the usable count.
@@ -82,7 +48,7 @@ int Gather(McdModelPair* pair, MeReal radius, McdTriangleList** listOut)
     MeConstMatrix4Ptr TL = McdModelGetTransformPtr(listModel);
     MeConstMatrix4Ptr TS = McdModelGetTransformPtr(pair->model1);
     MeReal centre[3];
-    InverseTransform(TL, TS[3], centre);
+    MeMatrix4TMInverseTransform(centre, TL, TS[3]);
     list->triangleCount = 0;
     int n = list->triangleFn(pair, listModel, centre, radius);
     if (n < 0)
@@ -138,15 +104,15 @@ int Intersect(McdModelPair* pair, McdIntersectResult* result, Shape shape)
         // Corners and normal in the shape's frame (world axes about the sphere's centre).
         MeReal corners[3][3], faceWorld[3];
         McdTriangleRecord record;
-        Rotate(TL, entry.normal, faceWorld);
+        MeMatrix4TMRotate(faceWorld, TL, entry.normal);
         for (int k = 0; k < 3; ++k) {
             MeReal w[3];
-            Transform(TL, entry.vertices[k], w);
+            MeMatrix4TMTransform(w, TL, entry.vertices[k]);
             if (shape == Shape::kSphere) {
                 for (int j = 0; j < 3; ++j)
                     corners[k][j] = w[j] - TS[3][j];
             } else {
-                InverseTransform(TS, w, corners[k]);
+                MeMatrix4TMInverseTransform(corners[k], TS, w);
             }
             record.vertices[k] = corners[k];
         }
@@ -154,7 +120,7 @@ int Intersect(McdModelPair* pair, McdIntersectResult* result, Shape shape)
             for (int j = 0; j < 3; ++j)
                 record.normal[j] = faceWorld[j];
         } else {
-            InverseRotate(TS, faceWorld, record.normal);
+            MeMatrix4TMInverseRotate(record.normal, TS, faceWorld);
         }
         McdTriangleSetEdges(&record);
         record.flags = entry.flags;
@@ -196,7 +162,7 @@ int Intersect(McdModelPair* pair, McdIntersectResult* result, Shape shape)
         if (!hit)
             continue;
         MeReal worldNormal[3];
-        Rotate(TS, normal, worldNormal);
+        MeMatrix4TMRotate(worldNormal, TS, normal);
         if (!twoSided && Dot(worldNormal, faceWorld) < 0)
             for (MeReal& x : worldNormal)
                 x = -x;
@@ -204,7 +170,7 @@ int Intersect(McdModelPair* pair, McdIntersectResult* result, Shape shape)
         for (int k = 0; k < added && n < limit; ++k) {
             McdContact& c = gathered[n++];
             c = McdContact();
-            Transform(TS, points[k], c.position);
+            MeMatrix4TMTransform(c.position, TS, points[k]);
             c.separation = Dot(points[k], normal) - offset;
             c.dims = dims;
             c.element2 = entry.user;

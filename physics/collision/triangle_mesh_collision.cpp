@@ -77,18 +77,6 @@ MeReal Dist2(const MeReal a[3], const MeReal b[3])
     return Dot3(d, d);
 }
 
-void ToWorld(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-}
-
-void RotateToWorld(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
-}
-
 // Section of a triangle by the other's plane, as an interval along the planes' common line.
 struct Section {
     MeReal lo = 0, hi = 0;
@@ -294,8 +282,8 @@ void LeafPair(McdIntersectResult* result, CxMeshPairWork* w, const CxTriangleMes
     const CxTriangle& tb = w->meshB->triangles[b->triangle];
     MeReal A[3][3], B[3][3];
     for (int i = 0; i < 3; ++i) {
-        ToWorld(w->transformA, ta.v[i], A[i]);
-        ToWorld(w->transformB, tb.v[i], B[i]);
+        MeMatrix4TMTransform(A[i], w->transformA, ta.v[i]);
+        MeMatrix4TMTransform(B[i], w->transformB, tb.v[i]);
     }
     MeReal points[6][3];
     int k = 0;
@@ -303,8 +291,8 @@ void LeafPair(McdIntersectResult* result, CxMeshPairWork* w, const CxTriangleMes
     if (code == 0)
         return;
     MeReal nA[3], nB[3], N[3];
-    RotateToWorld(w->transformA, w->meshA->normals + 3 * a->triangle, nA);
-    RotateToWorld(w->transformB, w->meshB->normals + 3 * b->triangle, nB);
+    MeMatrix4TMRotate(nA, w->transformA, w->meshA->normals + 3 * a->triangle);
+    MeMatrix4TMRotate(nB, w->transformB, w->meshB->normals + 3 * b->triangle);
     if (code == 2) {
         Copy3(nB, N);
     } else if (code == 3) {
@@ -576,8 +564,8 @@ int CxContactsCommonNormal(McdIntersectResult* result, CxMeshPairWork* work, con
     if (Normalise(Nbar) == 0)
         return 1;  // each contact keeps its own normal
     MeReal centreA[3], centreB[3], D[3];
-    ToWorld(transformA, treeA->mesh->centre, centreA);
-    ToWorld(transformB, treeB->mesh->centre, centreB);
+    MeMatrix4TMTransform(centreA, transformA, treeA->mesh->centre);
+    MeMatrix4TMTransform(centreB, transformB, treeB->mesh->centre);
     Sub3(centreA, centreB, D);
     if (Dot3(Nbar, D) < 0)
         for (MeReal& x : Nbar)
@@ -681,8 +669,8 @@ void CxMeshTreeOverlap(const CxTriangleMeshTreeNode* nodeA, const CxTriangleMesh
         if (leafA && leafB) {
             MeReal A[3][3], B[3][3];
             for (int i = 0; i < 3; ++i) {
-                ToWorld(ta, ma->triangles[a->triangle].v[i], A[i]);
-                ToWorld(tb, mb->triangles[b->triangle].v[i], B[i]);
+                MeMatrix4TMTransform(A[i], ta, ma->triangles[a->triangle].v[i]);
+                MeMatrix4TMTransform(B[i], tb, mb->triangles[b->triangle].v[i]);
             }
             if (CxTriangleTriangleOverlap(A[0], A[1], A[2], B[0], B[1], B[2])) {
                 ++*found;

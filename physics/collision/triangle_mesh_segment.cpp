@@ -80,18 +80,6 @@ bool SegmentMissesBox(const CxOrientedBox& box, const LocalSegment& s)
     return (_mm_movemask_ps(separate) & 7) != 0;
 }
 
-void ToWorld(MeConstMatrix4Ptr t, const MeReal p[3], MeReal out[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
-}
-
-void RotateToWorld(MeConstMatrix4Ptr t, const MeReal v[3], MeReal out[3])
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
-}
-
 }  // namespace
 
 bool CxSegmentTriangle(const MeReal A[3], const MeReal B[3], const MeReal C[3], const MeReal n[3], const MeReal P0[3],
@@ -175,10 +163,10 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
         if (node->triangle >= 0) {
             const CxTriangle& tri = mesh->triangles[node->triangle];
             MeReal A[3], B[3], C[3], n[3];
-            ToWorld(T, tri.v[0], A);
-            ToWorld(T, tri.v[1], B);
-            ToWorld(T, tri.v[2], C);
-            RotateToWorld(T, mesh->normals + 3 * node->triangle, n);
+            MeMatrix4TMTransform(A, T, tri.v[0]);
+            MeMatrix4TMTransform(B, T, tri.v[1]);
+            MeMatrix4TMTransform(C, T, tri.v[2]);
+            MeMatrix4TMRotate(n, T, mesh->normals + 3 * node->triangle);
             if (CxSegmentTriangle(A, B, C, n, p0, d, L, &tBest, hit))
                 local.uMax = 2 * (tBest + 1e-4f) - 1;  // t = (u + 1) / 2 = tBest + a margin for rounding
             continue;

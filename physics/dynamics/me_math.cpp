@@ -25,37 +25,6 @@ void MeMatrix4TMMakeIdentity(MeMatrix4 m)
 
 void MeMatrix4Copy(MeMatrix4 out, const MeMatrix4 in) { std::memmove(out, in, sizeof(MeMatrix4)); }
 
-void MeMatrix4TMTransform(MeReal* out, const MeMatrix4 tm, const MeReal* p)
-{
-    MeReal r[3];
-    for (int j = 0; j < 3; ++j)
-        r[j] = p[0] * tm[0][j] + p[1] * tm[1][j] + p[2] * tm[2][j] + tm[3][j];
-    MeVector3Copy(out, r);
-}
-
-void MeMatrix4TMRotate(MeReal* out, const MeMatrix4 tm, const MeReal* v)
-{
-    MeReal r[3];
-    for (int j = 0; j < 3; ++j)
-        r[j] = v[0] * tm[0][j] + v[1] * tm[1][j] + v[2] * tm[2][j];
-    MeVector3Copy(out, r);
-}
-
-void MeMatrix4TMInverseRotate(MeReal* out, const MeMatrix4 tm, const MeReal* v)
-{
-    MeReal r[3];
-    for (int i = 0; i < 3; ++i)
-        r[i] = MeVector3Dot(tm[i], v);
-    MeVector3Copy(out, r);
-}
-
-void MeMatrix4TMInverseTransform(MeReal* out, const MeMatrix4 tm, const MeReal* p)
-{
-    MeReal d[3];
-    MeVector3Subtract(d, p, tm[3]);
-    MeMatrix4TMInverseRotate(out, tm, d);
-}
-
 void MeMatrix4ToQuaternion(MeReal q[4], const MeMatrix4 m)
 {
     MeReal t = m[0][0] + m[1][1] + m[2][2];

@@ -34,14 +34,40 @@ MeReal MeSafeAcos(MeReal x);
 /// Sets m to the identity.
 void MeMatrix4TMMakeIdentity(MeMatrix4 m);
 void MeMatrix4Copy(MeMatrix4 out, const MeMatrix4 in);
+// The point and direction transforms are inline: the pair tests call them per vertex. Each
+// may write over its input (out == p).
+
 /// out = p (as a point, w = 1) times the transform.
-void MeMatrix4TMTransform(MeReal* out, const MeMatrix4 tm, const MeReal* p);
+inline void MeMatrix4TMTransform(MeReal* out, const MeMatrix4 tm, const MeReal* p)
+{
+    MeReal r[3];
+    for (int j = 0; j < 3; ++j)
+        r[j] = p[0] * tm[0][j] + p[1] * tm[1][j] + p[2] * tm[2][j] + tm[3][j];
+    MeVector3Copy(out, r);
+}
 /// out = v (as a direction, w = 0) times the rotation rows.
-void MeMatrix4TMRotate(MeReal* out, const MeMatrix4 tm, const MeReal* v);
-/// out = p taken into the frame of tm (inverse rigid transform of a point).
-void MeMatrix4TMInverseTransform(MeReal* out, const MeMatrix4 tm, const MeReal* p);
+inline void MeMatrix4TMRotate(MeReal* out, const MeMatrix4 tm, const MeReal* v)
+{
+    MeReal r[3];
+    for (int j = 0; j < 3; ++j)
+        r[j] = v[0] * tm[0][j] + v[1] * tm[1][j] + v[2] * tm[2][j];
+    MeVector3Copy(out, r);
+}
 /// out = v taken into the frame of tm (transposed rotation).
-void MeMatrix4TMInverseRotate(MeReal* out, const MeMatrix4 tm, const MeReal* v);
+inline void MeMatrix4TMInverseRotate(MeReal* out, const MeMatrix4 tm, const MeReal* v)
+{
+    MeReal r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = MeVector3Dot(tm[i], v);
+    MeVector3Copy(out, r);
+}
+/// out = p taken into the frame of tm (inverse rigid transform of a point).
+inline void MeMatrix4TMInverseTransform(MeReal* out, const MeMatrix4 tm, const MeReal* p)
+{
+    MeReal d[3];
+    MeVector3Subtract(d, p, tm[3]);
+    MeMatrix4TMInverseRotate(out, tm, d);
+}
 
 /// Unit quaternion of the rotation part of m.
 void MeMatrix4ToQuaternion(MeReal q[4], const MeMatrix4 m);
