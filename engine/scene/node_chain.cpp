@@ -80,6 +80,16 @@ void QNCOLLIDERNODE::OnContact(QNNODE*, std::uint32_t, const float*, const float
 {
 }
 
+void QNCOLLIDERNODE::ScheduleRemoval()
+{
+    if (Delete)
+        return;
+    if (QNHOOKS::Node.ReleaseCollision)
+        QNHOOKS::Node.ReleaseCollision(this);
+    ScheduleOnce();
+    Delete = 1;
+}
+
 QNCONTACT* QNCOLLIDERNODE::FindContact(const QNNODE* other) const
 {
     for (QNITEM* x = Contacts.FirstChild(); x; x = x->Next()) {

@@ -113,6 +113,9 @@ public:
     QNCONTACT* FindContact(const QNNODE* other) const;
     /// Ends and removes contacts as one frame of the collider's per-frame work does.
     void AgeContacts();
+    /// Leaves the collision world now and is destroyed after its update in the next pass; safe
+    /// inside a contact operation. A node already marked for deletion is left as it is.
+    void ScheduleRemoval();
 
     McdModel* Model = nullptr;    ///< collision model (collision layer); null = none
     QNITEM Contacts;              ///< QNCONTACT records

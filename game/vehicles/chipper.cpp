@@ -34,16 +34,6 @@ QNVEC3 Turned(const QNVEC3& v, const QNMATRIX& world)
     return QNVEC3::TransformNormal(v, world);
 }
 
-void RemoveNode(GAMENODE* node)
-{
-    if (node->Delete)
-        return;
-    if (QNHOOKS::Node.ReleaseCollision)
-        QNHOOKS::Node.ReleaseCollision(node);
-    node->ScheduleOnce();
-    node->Delete = 1;
-}
-
 }  // namespace
 
 CHIPPERLAUNCHER::CHIPPERLAUNCHER(QNNODE* ship, bool player, std::uint32_t ownerView)
@@ -175,7 +165,7 @@ void CHIPPER::Update()
 
 void CHIPPER::Remove()
 {
-    RemoveNode(this);
+    ScheduleRemoval();
 }
 
 void CHIPPER::Split()
@@ -237,7 +227,7 @@ CHUNK::CHUNK(QNEMITTER* chunks, const char* texture, std::int32_t textureIndex, 
 void CHUNK::Update()
 {
     if (!Delete && Age() >= Lifetime)
-        RemoveNode(this);
+        ScheduleRemoval();
 }
 
 void CHIPPER::LoadResources(QNRESOURCES& r)

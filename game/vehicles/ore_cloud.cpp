@@ -26,16 +26,6 @@ constexpr float kDustColours[5][4] = {
     {0.6196f, 0.4863f, 0.3216f, 1.0f},  // asteroid dust
 };
 
-void RemoveNode(GAMENODE* node)
-{
-    if (node->Delete)
-        return;
-    if (QNHOOKS::Node.ReleaseCollision)
-        QNHOOKS::Node.ReleaseCollision(node);
-    node->ScheduleOnce();
-    node->Delete = 1;
-}
-
 }  // namespace
 
 const float* CLOUD::DustColour(std::uint32_t colour)
@@ -89,7 +79,7 @@ void CLOUD::Update()
         // The marker goes with the cloud whatever became of the ship.
         QNITEM::Destroy(Marker.Get());
         Marker.Reset();
-        RemoveNode(this);
+        ScheduleRemoval();
     }
 }
 
@@ -111,7 +101,7 @@ void DUST::Update()
     if (a < kFadeIn)
         OwnColour->SetAlpha(kPeak * a / kFadeIn);
     if (a > Lifetime) {
-        RemoveNode(this);
+        ScheduleRemoval();
         return;
     }
     if (a > Lifetime - kFadeOut)

@@ -58,10 +58,7 @@ void DEBRIS::Update()
 {
     if (Delete || Age() < Lifetime)
         return;
-    if (QNHOOKS::Node.ReleaseCollision)
-        QNHOOKS::Node.ReleaseCollision(this);
-    ScheduleOnce();
-    Delete = 1;
+    ScheduleRemoval();
 }
 
 DEBRISFIELD::DEBRISFIELD(QNNODE* parent, DEBRISKIND kind, const QNMATRIX* transform)

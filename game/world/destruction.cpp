@@ -18,8 +18,5 @@ void DESTRUCTION::Update()
 {
     if (Delete || Life.Elapsed() < kLifetime)
         return;
-    if (QNHOOKS::Node.ReleaseCollision)
-        QNHOOKS::Node.ReleaseCollision(this);
-    ScheduleOnce();
-    Delete = 1;
+    ScheduleRemoval();
 }

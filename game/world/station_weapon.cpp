@@ -256,8 +256,10 @@ void RemoveNextFrame(QNNODE* node)
 {
     if (!node || node->Delete)
         return;
-    if (auto* collider = dynamic_cast<QNCOLLIDERNODE*>(node); collider && QNHOOKS::Node.ReleaseCollision)
-        QNHOOKS::Node.ReleaseCollision(collider);
+    if (auto* collider = dynamic_cast<QNCOLLIDERNODE*>(node)) {
+        collider->ScheduleRemoval();
+        return;
+    }
     node->ScheduleOnce();
     node->Delete = 1;
 }

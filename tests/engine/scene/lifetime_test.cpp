@@ -104,3 +104,29 @@ TEST(QnDestroyLock, DestructionWaitsForTheLastLockAndKeepsItsOrder)
     EXPECT_EQ(log, (std::vector<std::string>{"b", "a1", "a", "c"}));
     EXPECT_EQ(root.ChildCount(), 0u);
 }
+
+namespace {
+
+std::vector<const QNCOLLIDERNODE*> g_released;
+
+}  // namespace
+
+// A node asked to go leaves the collision world at once and is destroyed by the next one-shot
+// pass; asking again, before that pass, releases nothing twice.
+TEST_F(SceneFixture, ScheduledRemovalReleasesCollisionOnceAndDestroysInTheNextPass)
+{
+    g_released.clear();
+    QNHOOKS::Node.ReleaseCollision = [](QNCOLLIDERNODE* node) { g_released.push_back(node); };
+    auto* scene = new QNSCENE(&QNSCENE::SceneRoot(), "S", 1);
+    QNVIEW* view = scene->GetView(0);
+    std::vector<std::string> log;
+    auto* station = new STATIONLIKE(view->Root, &log);
+    new PARTLIKE(station, "beam", &log);
+    station->ScheduleRemoval();
+    station->ScheduleRemoval();
+    EXPECT_EQ(g_released, (std::vector<const QNCOLLIDERNODE*>{station}));
+    EXPECT_TRUE(log.empty());
+    view->RunOnceList();
+    EXPECT_EQ(log, (std::vector<std::string>{"~beam@alpha", "~station"}));
+    EXPECT_EQ(view->Root->ChildCount(), 0u);
+}
