@@ -24,12 +24,7 @@ EARLYWARNING::EARLYWARNING(QNNODE* parent, std::int32_t connector, std::uint32_t
     SetTexture("earlywarning");
     SetMesh("earlywarning");
     SetSound("earlywarning");
-    AddConnector(FACE_BOTTOM);
-    AddConnector(FACE_LEFT);
-    AddConnector(FACE_RIGHT);
-    AddConnector(FACE_BACK);
-    if (auto* part = dynamic_cast<STATIONPART*>(parent); part && connector >= 0)
-        AttachTo(part, connector, 0);
+    StandOn(parent, connector);
     QNMATRIX upright;
     upright.SetRotationX(Radians(90.0f));
     CreateJoint(QNJOINT_HINGE, &upright);

@@ -11,11 +11,7 @@ FLACKGUN::FLACKGUN(QNNODE* parent, std::int32_t connector, std::uint32_t view, T
     SetTexture("flackgun");
     SetMesh("flackgun");
     SetSound("flackgun");
-    AddConnector(FACE_BOTTOM);
-    AddConnector(FACE_LEFT);
-    AddConnector(FACE_RIGHT);
-    AddConnector(FACE_BACK);
-    Place(parent, connector);
+    StandOn(parent, connector);
 
     Casing = MakeMovingChild(this, "CASING", QNCF_LEVEL_PLAIN, QNUF_PAIR_BODY, QNMATRIX::MakeTranslation(0, 1.4f, -2.55f), "flackgun",
                              "flackgun_casing", kCasingMass, kCasingDamping);

@@ -12,8 +12,7 @@ MERCSHIPDOCK::MERCSHIPDOCK(QNNODE* parent, std::int32_t connector, std::uint32_t
     SetMesh("mercshipdock");
     AddConnector(FACE_BOTTOM);
     AddConnector(FACE_BACK);
-    if (auto* part = dynamic_cast<STATIONPART*>(parent); part && connector >= 0)
-        AttachTo(part, connector, 0);
+    Place(parent, connector);
     QNMATRIX at;
     at.SetTranslation(-0.0365f, 4.895f, -1.0f);
     Radar = new GAMENODE(this, "RADAR", KIND_MERCSHIPDOCK, QNCF_LEVEL_PLAIN | QNCF_BODY, QNUF_PAIR_PARENT, 5, &at, 0);

@@ -14,12 +14,7 @@ MINELAUNCHER::MINELAUNCHER(QNNODE* parent, std::int32_t connector, std::uint32_t
     SetTexture("minelauncher");
     SetMesh("minelauncher");
     SetSound("minelauncher");
-    AddConnector(FACE_BOTTOM);
-    AddConnector(FACE_LEFT);
-    AddConnector(FACE_RIGHT);
-    AddConnector(FACE_BACK);
-    if (auto* part = dynamic_cast<STATIONPART*>(parent); part && connector >= 0)
-        AttachTo(part, connector, 0);
+    StandOn(parent, connector);
     SetScale(kMass, 1.0f);
     QNMATRIX hinge;
     hinge.SetRotationX(Radians(-90.0f));

@@ -22,12 +22,7 @@ SHOCKWAVE::SHOCKWAVE(QNNODE* parent, std::int32_t connector, std::uint32_t view,
 {
     SetTexture("shockwave");
     SetMesh("shockwave");
-    AddConnector(FACE_BOTTOM);
-    AddConnector(FACE_LEFT);
-    AddConnector(FACE_RIGHT);
-    AddConnector(FACE_BACK);
-    if (auto* part = dynamic_cast<STATIONPART*>(parent); part && connector >= 0)
-        AttachTo(part, connector, 0);
+    StandOn(parent, connector);
     QNMATRIX axis;
     axis.SetRotationY(Radians(90.0f));
     for (std::uint32_t k = 0; k < kWings; ++k) {

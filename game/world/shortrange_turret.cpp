@@ -10,11 +10,7 @@ SHORTRANGETURRET::SHORTRANGETURRET(QNNODE* parent, std::int32_t connector, std::
     SetTexture("shortrangeturret");
     SetMesh("shortrangeturret");
     SetSound("shortrangeturret");
-    AddConnector(FACE_BOTTOM);
-    AddConnector(FACE_LEFT);
-    AddConnector(FACE_RIGHT);
-    AddConnector(FACE_BACK);
-    Place(parent, connector);
+    StandOn(parent, connector);
 
     Casing = MakeMovingChild(this, "CASING", QNCF_LEVEL_PLAIN, QNUF_PAIR_BODY, QNMATRIX::MakeTranslation(0, 2.42f, 0.19f), "shortrangeturret",
                              "shortrangeturret_casing", kCasingMass, kCasingDamping);

@@ -241,6 +241,21 @@ void STATIONPART::UnlinkAll()
     }
 }
 
+void STATIONPART::Place(QNNODE* parent, std::int32_t connector)
+{
+    if (auto* part = dynamic_cast<STATIONPART*>(parent); part && connector >= 0)
+        AttachTo(part, connector, 0);
+}
+
+void STATIONPART::StandOn(QNNODE* parent, std::int32_t connector)
+{
+    AddConnector(FACE_BOTTOM);
+    AddConnector(FACE_LEFT);
+    AddConnector(FACE_RIGHT);
+    AddConnector(FACE_BACK);
+    Place(parent, connector);
+}
+
 std::int32_t STATIONPART::AttachTo(STATIONPART* parent, std::int32_t parentConnector, std::int32_t own)
 {
     if (!parent || own < 0 || own >= ConnectorCount)

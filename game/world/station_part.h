@@ -142,6 +142,12 @@ public:
     /// (the next free one when negative) and links the two. Returns the parent's connector, or -1
     /// when the parent has none free (nothing changed then).
     std::int32_t AttachTo(STATIONPART* parent, std::int32_t parentConnector, std::int32_t own);
+    /// Attaches the part by its connector 0 at `connector` of `parent` when that is a station
+    /// part and a connector is given (a part made loose has neither).
+    void Place(QNNODE* parent, std::int32_t connector);
+    /// The stand of a part that sits on its bottom face: connectors below (its own connector 0),
+    /// left, right and behind, then placed as Place does.
+    void StandOn(QNNODE* parent, std::int32_t connector);
     /// Sets the placement in the station's frame and recomputes the current connectors.
     void SetPartTransform(const QNMATRIX& placement);
     const QNMATRIX& PartTransform() const { return placement_; }

@@ -30,19 +30,9 @@ STATIONWEAPON::STATIONWEAPON(QNNODE* parent, const char* name, std::int32_t kind
 {
 }
 
-void STATIONWEAPON::Place(QNNODE* parent, std::int32_t connector)
-{
-    if (auto* part = dynamic_cast<STATIONPART*>(parent); part && connector >= 0)
-        AttachTo(part, connector, 0);
-}
-
 void STATIONWEAPON::StandOnConnector(QNNODE* parent, std::int32_t connector, float mass, float angularDamping)
 {
-    AddConnector(FACE_BOTTOM);
-    AddConnector(FACE_LEFT);
-    AddConnector(FACE_RIGHT);
-    AddConnector(FACE_BACK);
-    Place(parent, connector);
+    StandOn(parent, connector);
     SetScale(mass, 1.0f);
     if (QNBODY* body = PhysicsBodyOf(this))
         body->SetAngularDamping(angularDamping);

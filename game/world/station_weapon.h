@@ -98,8 +98,6 @@ public:
     GAMENODE* Gun = nullptr;          ///< own child that turns toward the target
 
 protected:
-    /// Attaches the part at `connector` of `parent` when that is a station part.
-    void Place(QNNODE* parent, std::int32_t connector);
     /// The part's hinge (placed by `frame` in the part's own frame) with a motor of `speed`;
     /// the motor waits for RefreshMotors.
     void HangOnHinge(const QNMATRIX& frame, float speed, float maxForce);
