@@ -203,3 +203,29 @@ TEST_F(DisabledViewStation, PlacementSeesBlockersUnsteppedAndARefusedProcessorLe
 }
 
 }  // namespace
+
+// Every part that stands on its bottom face, built on the top of a joint of its own along a line
+// of beams: connectors below, left, right and behind in its own frame, the one below holding the
+// joint's top, the others free.
+TEST_F(StationTest, StandingPartsStandOnTheirBottomConnector)
+{
+    STATION* station = MakePlayerStation();
+    STATIONPART* beam = StartBeam(station, 0);
+    const std::vector<QNVEC3> stand = {QNVEC3(0, -1, 0), QNVEC3(-1, 0, 0), QNVEC3(1, 0, 0), QNVEC3(0, 0, -1)};
+    for (std::int32_t kind : {KIND_EARLYWARNING, KIND_SHORTRANGETURRET, KIND_MIDRANGETURRET, KIND_FLACKGUN,
+                              KIND_SHOCKWAVE, KIND_NEUTRONEMITTER, KIND_MINELAUNCHER, KIND_ANTISHIP}) {
+        STATIONPART* joint = BuildAt(station, beam, 1, KIND_JOINT);
+        ASSERT_NE(joint, nullptr) << kind << ": " << Message(station);
+        STATIONPART* part = BuildAt(station, joint, FACE_TOP, kind);
+        ASSERT_NE(part, nullptr) << kind << ": " << Message(station);
+        ASSERT_EQ(part->ConnectorCount, 4) << kind;
+        for (std::int32_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(Coincide(part->Templates[i].Normal, stand[std::size_t(i)])) << kind << " " << i;
+        EXPECT_EQ(part->Connectors[0].Link, &joint->Connectors[FACE_TOP]) << kind;
+        EXPECT_EQ(part->ParentPart(), joint) << kind;
+        for (std::int32_t i = 1; i < 4; ++i)
+            EXPECT_TRUE(part->Connectors[i].IsFree()) << kind << " " << i;
+        beam = BuildAt(station, joint, FACE_BACK, KIND_BEAM);
+        ASSERT_NE(beam, nullptr) << kind << ": " << Message(station);
+    }
+}
