@@ -455,33 +455,17 @@ MERCENARYMANAGER::SPINNERBUTTON::SPINNERBUTTON(QNNODE* parent, MERCENARYMANAGER*
 std::int32_t MERCENARYMANAGER::SPINNERBUTTON::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
 {
     MERCENARYMANAGER* m = Manager;
-    switch (id) {
-    case QNMSG_ENTER:
-        ShowTextureCell(this, 1);
-        break;
-    case QNMSG_LEAVE:
-        ShowTextureCell(this, 0);
-        break;
-    case QNMSG_DISABLED:
-        ShowTextureCell(this, a ? 3 : 0);
-        break;
-    case QNMSG_PRESS: {
-        if (a != 1 || !m->Spinner)
-            break;
-        m->Play("select");
-        const std::uint32_t v = m->Spinner->Property19;
-        std::uint32_t next;
-        if (Index == 0)
-            next = v >= 1 && v <= kMaxApproach - 1 ? v + 1 : 1;
-        else
-            next = v >= 2 && v <= kMaxApproach ? v - 1 : kMaxApproach;
-        m->Spinner->SetValue(next);
-        m->StoreWord(MERC_APPROACH, next);
-        break;
-    }
-    default:
-        break;
-    }
+    if (!PictureButtonClicked(this, id, a, 3, 0) || !m->Spinner)
+        return 0;
+    m->Play("select");
+    const std::uint32_t v = m->Spinner->Property19;
+    std::uint32_t next;
+    if (Index == 0)
+        next = v >= 1 && v <= kMaxApproach - 1 ? v + 1 : 1;
+    else
+        next = v >= 2 && v <= kMaxApproach ? v - 1 : kMaxApproach;
+    m->Spinner->SetValue(next);
+    m->StoreWord(MERC_APPROACH, next);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/util/qnsystem.h"
 #include "engine/util/qntimer.h"
+#include "game/vehicles/one_shot_sound.h"
 #include "game/world/media_util.h"
 #include "platform/audio_device.h"
 #include "platform/events.h"
@@ -69,6 +70,29 @@ SPRITENODE* MakePictureSprite(QNNODE* parent, const char* name, const char* pict
     auto* sprite = new SPRITENODE(parent, name, 0, 0, 0, nullptr, 0);
     DressSprite(sprite, picture, material, x, y);
     return sprite;
+}
+
+bool PictureButtonClicked(SPRITENODE* button, std::uint32_t id, std::uintptr_t a, int disabledCell, int enabledCell)
+{
+    switch (id) {
+    case QNMSG_ENTER:
+        ShowTextureCell(button, 1);
+        break;
+    case QNMSG_LEAVE:
+        ShowTextureCell(button, 0);
+        break;
+    case QNMSG_DISABLED:
+        if (a)
+            ShowTextureCell(button, std::uint32_t(disabledCell));
+        else if (enabledCell >= 0)
+            ShowTextureCell(button, std::uint32_t(enabledCell));
+        break;
+    case QNMSG_PRESS:
+        return a == 1;
+    default:
+        break;
+    }
+    return false;
 }
 
 bool WaitForSound(QNSOUND* sound, double minimum)

@@ -38,6 +38,11 @@ void DressSprite(SPRITENODE* sprite, const char* picture, const char* material, 
 SPRITENODE* MakePictureSprite(QNNODE* parent, const char* name, const char* picture, const char* material,
                               float x, float y);
 
+/// The pointer's messages to a picture button of texture cells: entering shows cell 1, leaving
+/// cell 0, being disabled `disabledCell` and being enabled again `enabledCell` (none when
+/// negative). True when the message is a click: the pointer's button going down over it.
+bool PictureButtonClicked(SPRITENODE* button, std::uint32_t id, std::uintptr_t a, int disabledCell, int enabledCell);
+
 /// Waits, pumping the platform's events and reading the frame counter, until `sound` has
 /// stopped and at least `minimum` seconds have passed; never longer than the sound's length
 /// plus one second (`minimum` when longer). Returns false when a quit arrived meanwhile (it

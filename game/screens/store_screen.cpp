@@ -141,34 +141,16 @@ STORESCREEN::STOREBUTTON::STOREBUTTON(QNNODE* parent, ROLE role, STORESCREEN* st
 
 std::int32_t STORESCREEN::STOREBUTTON::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
 {
-    switch (id) {
-    case QNMSG_ENTER:
-        ShowTextureCell(this, 1);
-        break;
-    case QNMSG_LEAVE:
-        ShowTextureCell(this, 0);
-        break;
-    case QNMSG_DISABLED:
-        if (a)
-            ShowTextureCell(this, 0);
-        break;
-    case QNMSG_HOTKEY_DOWN:
-        if (Role == ROLE::CANCEL)
-            Store->Cancel();
-        break;
-    case QNMSG_PRESS:
-        if (a != 1)
-            break;
-        if (Role == ROLE::BUY)
-            Store->Buy();
-        else if (Role == ROLE::CANCEL)
-            Store->Cancel();
-        else
-            Store->NextPage();
-        break;
-    default:
-        break;
-    }
+    if (id == QNMSG_HOTKEY_DOWN && Role == ROLE::CANCEL)
+        Store->Cancel();
+    if (!PictureButtonClicked(this, id, a, 0, -1))
+        return 0;
+    if (Role == ROLE::BUY)
+        Store->Buy();
+    else if (Role == ROLE::CANCEL)
+        Store->Cancel();
+    else
+        Store->NextPage();
     return 0;
 }
 
