@@ -85,7 +85,7 @@ public:
     void BuildTriangleList();
     /// The triangles near a sphere (centre in the list's frame), into the contact buffer.
     int GatherTriangles(const float* centre, float radius);
-    /// The first triangle the ray hits: point and plane normal out, the ray parameter as the
+    /// The nearest triangle the ray hits: point and plane normal out, the ray parameter as the
     /// result (the distance for a unit direction); -1 when none is hit.
     float IntersectSegment(const float* origin, const float* direction, float* point, float* normal) const;
 

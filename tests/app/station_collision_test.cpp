@@ -24,6 +24,10 @@
 #include "game/world/player_company.h"
 #include "game/world/space.h"
 #include "game/world/station.h"
+#include "game/world/station_placer.h"
+#include "physics/collision/model_pair.h"
+#include "physics/collision/axis_sort_space.h"
+#include "physics/collision/model.h"
 #include "tests/app/player_keys_fixture.h"
 
 namespace {
@@ -384,6 +388,240 @@ TEST_F(StationCollisionTest, CrewMembersStayOutsideTheStationPartsTheyFlyAlong)
     EXPECT_EQ(inside, 0);
     // They do fly from part to part.
     EXPECT_GT(travelled, 20.0f);
+}
+
+}  // namespace
+
+namespace {
+
+/// Whether the toolkit's own intersect test finds the models of `a` and `b` touching now.
+bool ModelsTouch(QNBODY* a, QNBODY* b)
+{
+    if (!a || !b || !a->Model || !b->Model)
+        return false;
+    McdModelPair pair;
+    McdModelPairInit(&pair, a->Model, b->Model);
+    McdHello(&pair);
+    McdContact contacts[32];
+    McdIntersectResult result;
+    result.pair = &pair;
+    result.contacts = contacts;
+    result.contactMaxCount = 32;
+    McdIntersect(&pair, &result);
+    McdGoodbye(&pair);
+    return result.touch != 0;
+}
+
+/// The bodies with collision models of `part` and of the nodes it carries.
+std::vector<QNBODY*> ShapesOf(STATIONPART* part)
+{
+    std::vector<QNBODY*> out;
+    for (QNITEM* x = part; x; x = QNITEM::Next(part, x))
+        if (QNBODY* b = PhysicsBodyOf(dynamic_cast<QNNODE*>(x)); b && b->Model)
+            out.push_back(b);
+    return out;
+}
+
+/// `out` turned by `yaw` about world y, then raised by `elevation` (degrees).
+QNVEC3 Turned(const QNVEC3& out, float yaw, float elevation)
+{
+    const float y = yaw * 0.0174533f, e = elevation * 0.0174533f;
+    QNVEC3 level(out.x * std::cos(y) - out.z * std::sin(y), 0.0f, out.x * std::sin(y) + out.z * std::cos(y));
+    level = level.Normalize();
+    return level * std::cos(e) + QNVEC3(0, 1, 0) * std::sin(e);
+}
+
+/// An approach to a part: where the vehicle comes from (degrees off the part's outward side),
+/// how far out it starts, and how long its forward key is held (frames; the suit thrusts
+/// while W is down, the ship's throttle climbs).
+struct APPROACH {
+    float Yaw, Elevation, Distance;
+    int Held;
+};
+
+class EveryPartKindTest : public StationCollisionTest {
+protected:
+    /// Builds `kind` where the program's own placer puts it; null when it finds no place.
+    STATIONPART* Place(std::int32_t kind)
+    {
+        AIPLACER placer(Station());
+        const std::vector<STATIONPART*> before = Station()->CollectParts(kind);
+        placer.Request(kind, 0.0f, STATION::kNoColour);
+        for (int i = 0; i < 3000 && placer.IsBusy(); ++i) {
+            placer.Step();
+            Step();
+        }
+        for (STATIONPART* p : Station()->CollectParts(kind))
+            if (std::find(before.begin(), before.end(), p) == before.end())
+                return p;
+        return nullptr;
+    }
+    /// Parks `vehicle` far above the station, still.
+    void Park(GAMENODE* vehicle)
+    {
+        QNMATRIX far;
+        far.SetTranslation(0.0f, 300.0f, 0.0f);
+        vehicle->SetTransform(far * PlayerCompany->Site()->GetWorldMatrix());
+        vehicle->StopMotion(true, QNCF_LEVEL_PLAIN);
+    }
+
+    /// What one flight at a part found.
+    struct RUN {
+        bool Clear = false;      ///< the line from the start met this part first
+        bool Touched = false;    ///< a model of the part met the vehicle's
+        float Speed = 0.0f;      ///< the vehicle's speed in the frame before the touch
+        float Nearest = 1e9f;    ///< the least distance of its centre before the aimed surface
+        float Pushing = 0.0f;    ///< its largest speed into the part from a second after the touch
+    };
+    /// Flies `vehicle` at `part` along the approach, at the surface point that the line from
+    /// the start to the part's centre meets first.
+    RUN Fly(GAMENODE* vehicle, STATIONPART* part, const APPROACH& a)
+    {
+        RUN r;
+        QNBOX box;
+        part->GetBox(box, true);
+        const QNVEC3 centre = (box.min + box.max) * 0.5f;
+        QNVEC3 outward = centre - Station()->RootJoint.Get()->GetWorldMatrix().Translation();
+        outward.y = 0.0f;
+        const QNVEC3 from = Turned(outward.Normalize(), a.Yaw, a.Elevation);
+        const QNVEC3 start = centre + from * a.Distance;
+        Park(vehicle);
+        Run(1);
+        QNSEGMENTHIT hits[16];
+        QNPHYSWORLD* world = PhysicsWorldOf(PlayerCompany->Site()->View);
+        const int n = world->IntersectSegment(start, centre - from * a.Distance, 16, hits);
+        const std::vector<QNBODY*> shapes = ShapesOf(part);
+        if (n == 0 || std::find(shapes.begin(), shapes.end(), hits[0].Body) == shapes.end()) {
+            if (getenv("PROBE")) { auto* nd = n ? hits[0].Body->Owner : nullptr; printf("blocked: n %d kind %d dist %.2f of %.2f\n", n, nd ? int(nd->Kind) : -1, n ? hits[0].Distance : 0.f, a.Distance); }
+            return r;
+        }
+        r.Clear = true;
+        const QNVEC3 aim(hits[0].Point[0], hits[0].Point[1], hits[0].Point[2]);
+        QNMATRIX m;
+        m.SetLookAt(start, aim, std::fabs(from.y) > 0.95f ? QNVEC3(0, 0, 1) : QNVEC3(0, 1, 0));
+        vehicle->SetTransform(m);
+        vehicle->StopMotion(true, QNCF_LEVEL_PLAIN);
+        Run(2);
+        const bool ship = dynamic_cast<COLLSHIP*>(vehicle) != nullptr;
+        int touchedAt = -1;
+        bool down = true;
+        script.KeyDown(kForward, KMOD_NONE, script.Pass());
+        for (int i = 0; i < 900; ++i) {
+            if (down && (i == a.Held || touchedAt >= 0)) {
+                script.KeyUp(kForward, KMOD_NONE, script.Pass());
+                down = false;
+            }
+            // D cuts the ship's throttle once it has touched.
+            if (ship && touchedAt >= 0 && i == touchedAt + 1)
+                Hold(kStop, 1);
+            const float speed = PhysicsBodyOf(vehicle)->GetLinearVelocity().Length();
+            Step();
+            r.Nearest = std::min(r.Nearest, QNVEC3::Dot(vehicle->GetWorldMatrix().Translation() - aim, from));
+            if (getenv("PROBE") && touchedAt < 0 && i % 5 == 0 && ship) {
+                QNBODY* vb = PhysicsBodyOf(vehicle); QNBODY* pb = shapes[0];
+                QNVEC3 lo, hi, lo2, hi2; vb->GetBounds(lo, hi); pb->GetBounds(lo2, hi2);
+                bool ov = lo.x <= hi2.x && lo2.x <= hi.x && lo.y <= hi2.y && lo2.y <= hi.y && lo.z <= hi2.z && lo2.z <= hi.z;
+                auto* sp = static_cast<McdAxisSortSpace*>(McdModelGetSpace(vb->Model));
+                printf("  f%d d %.2f boxov %d cell %u frozen %d/%d en %d geom %d/%d ptouch %d gather %d behind %d\n", i, (vehicle->GetWorldMatrix().Translation() - aim).Length(), ov,
+                       sp ? sp->GetCell(vb->Model->spaceId, pb->Model->spaceId) : 99u, McdSpaceModelIsFrozen(vb->Model), McdSpaceModelIsFrozen(pb->Model), McdSpacePairIsEnabled(vb->Model, pb->Model),
+                       vb->Geometry() ? int(vb->Geometry()->Kind) : -1, pb->Geometry() ? int(pb->Geometry()->Kind) : -1, ModelsTouch(vb, pb), [&]{ QNVEC3 lc = QNVEC3::TransformCoord(vehicle->GetWorldMatrix().Translation(), pb->GetTransform().Inverse()); return pb->Geometry()->GatherTriangles(&lc.x, 6.0f); }(),
+                       [&]{ QNVEC3 lc = QNVEC3::TransformCoord(vehicle->GetWorldMatrix().Translation(), pb->GetTransform().Inverse()); int nb = 0; for (auto& t : pb->Geometry()->Triangles) nb += (t.Normal[0]*lc.x+t.Normal[1]*lc.y+t.Normal[2]*lc.z+t.D <= 0); return nb; }());
+            }
+            if (touchedAt < 0) {
+                for (QNBODY* b : shapes)
+                    r.Touched = r.Touched || ModelsTouch(PhysicsBodyOf(vehicle), b);
+                if (r.Touched) {
+                    touchedAt = i;
+                    r.Speed = speed;
+                }
+            } else if (i > touchedAt + 50) {
+                r.Pushing = std::max(r.Pushing, -QNVEC3::Dot(PhysicsBodyOf(vehicle)->GetLinearVelocity(), from));
+                if (i > touchedAt + 100)
+                    break;
+            }
+        }
+        if (down)
+            script.KeyUp(kForward, KMOD_NONE, script.Pass());
+        Step();
+        return r;
+    }
+    /// Flies every approach; the ones whose line meets the part first must touch it and stop
+    /// with the vehicle's centre at least `skin` before the surface. Returns how many did.
+    int FlyAll(GAMENODE* vehicle, STATIONPART* part, const std::vector<APPROACH>& runs, float skin,
+               float& fastest)
+    {
+        int flown = 0;
+        for (const APPROACH& a : runs) {
+            SCOPED_TRACE(testing::Message() << "yaw " << a.Yaw << " elevation " << a.Elevation << " from "
+                                            << a.Distance << " held " << a.Held);
+            const RUN r = Fly(vehicle, part, a);
+            if (!r.Clear)
+                continue;
+            if (getenv("PROBE")) printf("run: touched %d speed %.2f nearest %.2f pushing %.2f\n", r.Touched, r.Speed, r.Nearest, r.Pushing);
+            ++flown;
+            EXPECT_TRUE(r.Touched) << "flew through, nearest " << r.Nearest;
+            EXPECT_GT(r.Nearest, skin) << "went into the part at " << r.Speed;
+            EXPECT_LT(r.Pushing, 0.5f) << "kept going after the touch at " << r.Speed;
+            if (r.Touched)
+                fastest = std::max(fastest, r.Speed);
+        }
+        return flown;
+    }
+};
+
+TEST_F(EveryPartKindTest, TheSuitAndTheShipStopAtEveryStationPartKind)
+{
+    GAMENODE* suit = PlayerCompany->Suit();
+    ASSERT_NE(suit, nullptr);
+    COLLSHIP* ship = BoardNewShip();
+    ASSERT_NE(ship, nullptr);
+    Hold(SDLK_RETURN, 1);
+    Run(5);
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+
+    // Straight in, from either side and from above and below; the suit starting 4, 10 and 25
+    // out meets the part at about 1.5, 3 and 5 units a second, the ship with its throttle held
+    // a quarter, a half and a whole second at about 5, 15 and 35.
+    const std::vector<APPROACH> suitRuns = {
+        {0, 0, 10, 900}, {-40, 0, 4, 900}, {40, 0, 25, 900}, {0, 40, 10, 900}, {20, -40, 25, 900}};
+    const std::vector<APPROACH> shipRuns = {
+        {0, 0, 60, 25}, {-40, 0, 60, 12}, {40, 20, 80, 50}, {0, -40, 80, 25}, {30, 40, 70, 25}};
+    float suitFastest = 0.0f, shipFastest = 0.0f;
+    for (std::int32_t kind = KIND_GENERATOR; kind <= KIND_LAST_STRUCTURE; ++kind) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        if (getenv("KIND") && atoi(getenv("KIND")) != kind && kind != KIND_GENERATOR) continue;
+        Park(suit);
+        Park(ship);
+        STATIONPART* part = Place(kind);
+        ASSERT_NE(part, nullptr);
+        QNWEAK<STATIONPART> alive(part);
+        EXPECT_GE(FlyAll(suit, part, suitRuns, 0.5f, suitFastest), 3) << "approaches the suit could fly";
+        ASSERT_TRUE(alive);
+        Park(suit);
+        // Boarded where it is: Enter beside the still ship.
+        QNMATRIX beside;
+        beside.SetTranslation(0.0f, -5.0f, 0.0f);
+        ship->SetTransform(beside * suit->GetWorldMatrix());
+        ship->StopMotion(true, QNCF_LEVEL_PLAIN);
+        Run(3);
+        Hold(SDLK_RETURN, 1);
+        Run(5);
+        ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SHIP);
+        EXPECT_GE(FlyAll(ship, part, shipRuns, 2.0f, shipFastest), 3) << "approaches the ship could fly";
+        ASSERT_TRUE(alive);
+        EXPECT_FALSE(ship->IsDestroyed());
+        Park(ship);
+        Run(3);
+        Hold(SDLK_RETURN, 1);
+        Run(5);
+        ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+        if (kind != KIND_GENERATOR) {
+            EXPECT_EQ(Station()->RemovePartChecked(part, true), PLACE_OK);
+        }
+        Run(60);
+    }
+    EXPECT_GT(suitFastest, 4.0f);
+    EXPECT_GT(shipFastest, 25.0f);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(PhysicsTest, GatheringTakesTrianglesNearTheSphereAndInFrontOfThem)
     EXPECT_EQ(g.GatherTriangles(onPlane, 0.3f), 0);
 }
 
-TEST_F(PhysicsTest, SegmentTestGivesTheFirstTriangleHit)
+TEST_F(PhysicsTest, SegmentTestGivesTheNearestTriangleHit)
 {
     QNCOLLGEOM g;
     HeightField(g, 4);
@@ -200,6 +200,22 @@ TEST_F(PhysicsTest, SegmentTestGivesTheFirstTriangleHit)
     EXPECT_GT(normal[1], 0.5f);
     const float up[3] = {0, 1, 0};
     EXPECT_EQ(g.IntersectSegment(origin, up, point, normal), -1.0f);
+
+    // A closed shape is crossed twice: the near side counts, whichever triangle comes first.
+    QNCOLLGEOM slab;
+    slab.BeginTriangleList(2, 2, 2, 8, 4, 4);
+    for (float y : {-1.0f, 1.0f})
+        for (QNVEC3 p : {QNVEC3(-1, y, -1), QNVEC3(1, y, -1), QNVEC3(-1, y, 1), QNVEC3(1, y, 1)})
+            slab.AddVertex(p);
+    slab.AddTriangle(0, 1, 2);  // the floor, listed first
+    slab.AddTriangle(1, 3, 2);
+    slab.AddTriangle(4, 6, 5);  // the roof
+    slab.AddTriangle(5, 6, 7);
+    slab.BuildTriangleList();
+    const float above[3] = {0.2f, 5.0f, 0.3f};
+    EXPECT_NEAR(slab.IntersectSegment(above, down, point, normal), 4.0f, 1e-5f);
+    EXPECT_NEAR(point[1], 1.0f, 1e-5f);
+    EXPECT_GT(normal[1], 0.5f);
 }
 
 TEST_F(PhysicsTest, MeshShapesTakeTheirSizesFromTheMeshBox)
