@@ -474,7 +474,11 @@ QNMESHCOLLISION* BuildMeshCollision(QNMESH& mesh, std::uint32_t kind, std::uint3
         float extent[3];
         for (int k = 0; k < 3; ++k)
             extent[k] = 2.0f * std::max(std::fabs(mesh.Box.min[k]), std::fabs(mesh.Box.max[k]));
-        shape->BeginTriangleList(extent[0], extent[1], extent[2], vertexCount, triangleCount, option);
+        // The contact buffer holds every triangle: a query sphere that reaches more triangles
+        // than the caller's capacity would get only the first ones in mesh order, and a shape
+        // would pass through the faces left out.
+        shape->BeginTriangleList(extent[0], extent[1], extent[2], vertexCount, triangleCount,
+                                 std::max(option, triangleCount));
         addVertices();
         addTriangles();
         shape->BuildTriangleList();

@@ -7,7 +7,10 @@
 
 #include "engine/mesh/qnmesh.h"
 #include "engine/physics/qncollgeom.h"
+#include "physics/collision/model.h"
+#include "physics/collision/model_pair.h"
 #include "physics/collision/primitives.h"
+#include "physics/dynamics/me_math.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -249,6 +252,53 @@ TEST_F(PhysicsTest, MeshShapesTakeTheirSizesFromTheMeshBox)
     EXPECT_EQ(list->ContactCapacity, 8u);
     for (QNMESHCOLLISION* s : {cylinder, cone, sphere, list, none})
         ReleaseMeshCollision(s);
+}
+
+// A mesh's triangle list answers every triangle a query reaches, whatever capacity the caller
+// asked for: a long box lying on the last row of a wall of 128 triangles reaches 80 of them,
+// and the first 40 in mesh order (the upper rows) are not the ones it touches.
+TEST_F(PhysicsTest, AMeshTriangleListLeavesOutNoTriangleAQueryReaches)
+{
+    QNMESH wall;
+    // 8 x 8 unit patches in the x-y plane, rows from the top (+y) down, facing -z.
+    wall.CreateGrid(1, 1, 8, 8, 1, 1, 1, 2, 0, 2, true, false);
+    QNMESHCOLLISION* list = BuildMeshCollision(wall, QNCOLLGEOM::TRIANGLE_LIST, 40, "wall");
+    ASSERT_EQ(list->TriangleCount, 128u);
+    EXPECT_GE(list->ContactCapacity, list->TriangleCount);
+
+    McdGeometryID bar = McdBoxCreate(QNPHYSWORLD::Framework(), 8.0f, 1.0f, 1.0f);
+    McdModelID barModel = McdModelCreate(bar);
+    McdModelID wallModel = McdModelCreate(list->Geometry);
+    MeMatrix4 barAt, wallAt;
+    MeMatrix4TMMakeIdentity(barAt);
+    MeMatrix4TMMakeIdentity(wallAt);
+    // Centred on the bottom row, its back face 0.05 into the wall.
+    barAt[3][1] = -3.5f;
+    barAt[3][2] = -0.45f;
+    McdModelSetTransformPtr(barModel, barAt);
+    McdModelSetTransformPtr(wallModel, wallAt);
+
+    McdModelPair pair;
+    McdModelPairInit(&pair, barModel, wallModel);
+    McdHello(&pair);
+    McdContact contacts[8];
+    McdIntersectResult result;
+    result.contacts = contacts;
+    result.contactMaxCount = 8;
+    McdIntersect(&pair, &result);
+    McdGoodbye(&pair);
+    EXPECT_GT(list->Geometry ? static_cast<McdTriangleList*>(list->Geometry)->triangleCount : 0, 40);
+    EXPECT_TRUE(result.touch);
+    ASSERT_GT(result.contactCount, 0);
+    for (int i = 0; i < result.contactCount; ++i) {
+        EXPECT_LE(contacts[i].position[1], -2.99f);
+        EXPECT_NEAR(contacts[i].position[2], 0.0f, 0.06f);
+        EXPECT_LT(contacts[i].separation, 0.0f);
+    }
+    McdModelDestroy(barModel);
+    McdModelDestroy(wallModel);
+    McdGeometryDestroy(bar);
+    ReleaseMeshCollision(list);
 }
 
 namespace {
