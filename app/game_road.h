@@ -319,6 +319,24 @@ inline bool BoardByKeys()
     return false;
 }
 
+/// Aboard, the ship is brought to rest by its keys and Enter leaves it: true once in the suit.
+/// Call every frame.
+inline bool LeaveShipByKeys()
+{
+    if (PlayerCompany->Mode == COMPANYMODE::SUIT)
+        return true;
+    if (PlayerCompany->Mode != COMPANYMODE::SHIP || !PlayerShip())
+        return false;
+    static std::uint64_t lastEnter = 0;
+    const std::uint64_t pass = Script().Pass();
+    if (Pilot().ShipStop(0.5f * PLAYERCOMPANY::kSlow) && PlayerCompany->ReadyToBoard &&
+        (pass > lastEnter + 4 || pass < lastEnter)) {
+        Key(SDLK_RETURN);
+        lastEnter = pass;
+    }
+    return false;
+}
+
 /// A step that flies the suit to the player's ship and boards it by Enter.
 inline ROADSTEP BoardStep(const char* name = "board the ship")
 {
@@ -668,6 +686,25 @@ inline ROADSTEP FlyOutToJump(const char* name, std::function<bool()> wanted)
                       return false;
                   },
                   60.0f, [wanted] { Require(!wanted() || PlayerCompany->HyperjumpEnabled, "the hyperjump is not enabled"); });
+}
+
+/// Company `c`'s key, then a corner: the hyperjump to its site, pressed again while the ship
+/// has not arrived.
+inline ROADSTEP JumpTo(const char* name, std::function<std::uint32_t()> company, SDL_Keycode corner)
+{
+    auto press = [company, corner] {
+        const std::uint32_t c = company();
+        if (c >= kCompanyCount)
+            return;
+        Key(kCompanyKeys[c]);
+        HoldKeyAt(Script().Pass() + 4, corner, 1);
+    };
+    auto there = [company] {
+        const std::uint32_t c = company();
+        return c < kCompanyCount && PlayerShip() && PlayerShip()->CurrentSite.Get() == Companies[c]->Site();
+    };
+    return {name, press, 50, [there] { Require(there(), "the ship did not arrive"); }, there,
+            [press](int) { press(); }, 20};
 }
 
 /// A picture of the player's ship from outside while it flies on. A camera node of the picture

@@ -17,6 +17,7 @@
 #include "game/vehicles/freighter.h"
 #include "game/vehicles/hud.h"
 #include "game/vehicles/inside_hyperspace.h"
+#include "game/vehicles/mercenary_fleet.h"
 #include "game/vehicles/outside_hyperspace.h"
 #include "game/vehicles/ship_hud.h"
 #include "game/vehicles/stars.h"
@@ -91,6 +92,7 @@ void InstallGameLinks()
     InstallVehicleMakers();
     FREIGHTER::Install();
     InstallComputerPilots();
+    InstallMercenaries();
     TARGETLIST::Reader = &ReadCandidate;
     CREW::PartGone = &PartGone;
     DESTRUCTION::MakeExplosion = &MakeExplosion;

@@ -1,23 +1,27 @@
 // The soak run: the program's own game played headless on the virtual clock for a number of
-// minutes, the computer companies building, earning and fighting, the player growing its station,
-// taking the free ship and flying it on a scripted route round the site. Once a virtual minute it
-// prints the game's size; at the end it checks that memory stayed flat after the warm-up and that
-// node and body counts stayed bounded.
+// minutes. The computer companies build, earn and fight; the player plays the whole game by keys
+// and the pointer (app/long_play.h): it grows its station, flies its ship round the site, visits
+// a rival's site once, buys again and places what the raids destroy, and boards each new ship.
+// Once a virtual minute it prints the game's size; at the end it reports what the player and each
+// rival's pilot did, and checks that memory stayed flat after the warm-up, that node and body
+// counts stayed bounded and that no pilot locked (a loop of states standing still, or a minute of
+// shooting without a hit).
 //
 //   corvane-soak [--minutes M] [--draw-every K]
 //
 // Exit status: 0 when the game ran its time and stayed bounded; 1 after an engine error, a game
-// that never started or a player's step that failed; 2 for a bad command line; 4 when a bound was broken.
+// that never started or an opening the player could not play; 2 for a bad command line; 4 when a
+// bound was broken or a pilot locked.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/game_driver.h"
-#include "app/game_road.h"
-#include "game/world/collship_dock.h"
+#include "app/long_play.h"
+#include "app/pilot_watch.h"
+#include "app/size_watch.h"
 #include "game/world/company.h"
 #include "game/world/game_globals.h"
 
@@ -26,24 +30,15 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitUnbounded = 4;
 
-// Growth allowed between the end of the warm-up and the end of the run. Resident memory moves
-// with the allocator's caches and the driver's own buffers, so a few MiB of slack are allowed.
-constexpr std::uint64_t kMemorySlackKiB = 24 * 1024;
-constexpr double kMemorySlackShare = 0.10;
-// Nodes and bodies come and go (debris, ore, missiles, ships); the late maximum may exceed the
-// early one by this share plus a constant before the count is called unbounded.
-constexpr double kCountSlackShare = 0.5;
-constexpr std::uint64_t kCountSlack = 400;
-
-// The player's route: after boarding, the throttle is held up and every leg the ship turns for a
-// while, so it flies a loop round the site for the rest of the run.
-constexpr std::uint64_t kLegFrames = 15 * kDriverFramesPerSecond;
-constexpr std::uint64_t kTurnFrames = 2 * kDriverFramesPerSecond;
+// The player visits a rival's site from minute 12, for a minute, in runs long enough to come back.
+constexpr long kVisitMinute = 12;
+constexpr long kVisitFrom = 14;
+constexpr std::uint64_t kVisitFrames = 60ull * kDriverFramesPerSecond;
 
 bool ParseCount(const char* text, long* out)
 {
     char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
+    const long v = text ? std::strtol(text, &end, 10) : 0;
     if (!text || !text[0] || *end || v < 1 || v > 100000)
         return false;
     *out = v;
@@ -72,42 +67,23 @@ int main(int argc, char** argv)
     const std::uint64_t perMinute = 60ull * kDriverFramesPerSecond;
     // The warm-up: the first quarter of the run, at least one minute.
     const long warmup = std::max(1L, minutes / 4);
-    std::vector<GAMESIZE> samples;
-    road::ROAD player(road::GrownStationAndFreeShip());
-    bool playerFailed = false;
-    std::uint64_t routeStart = 0, legs = 0, boardings = 0;
-    road::OnFailure = [&](const std::string& step, const std::string& what) {
+    road::PLAYERHOUR player(minutes >= kVisitFrom ? std::uint64_t(kVisitMinute) * perMinute : 0, kVisitFrames);
+    watch::PILOTWATCH pilots(std::uint64_t(minutes / 2) * perMinute);
+    watch::SIZEWATCH sizes;
+    road::OnFailure = [](const std::string& step, const std::string& what) {
         std::fprintf(stderr, "corvane-soak: the player's step \"%s\": %s\n", step.c_str(), what.c_str());
-        playerFailed = true;
     };
     GAMEDRIVE drive;
     drive.Frames = std::uint64_t(minutes) * perMinute;
     drive.DrawEvery = std::uint32_t(drawEvery);
     drive.OnFrame = [&](std::uint64_t frame, const GAMEDRIVERTIMES& t) {
-        if (!player.Finished()) {
-            if (!player.Frame() && !player.Finished())
-                return false;
-        } else if (!routeStart) {
-            routeStart = frame;
-            road::HoldKey(SDLK_w, 3 * kDriverFramesPerSecond);
-        } else if ((frame - routeStart) % kLegFrames == 0 && PlayerCompany->Ship()) {
-            ++legs;
-            if (PlayerCompany->Mode == COMPANYMODE::SHIP) {
-                road::HoldKey(legs % 4 == 0 ? SDLK_UP : SDLK_LEFT, kTurnFrames);
-            } else if (PlayerCompany->Dock() && PlayerCompany->Dock()->Holding) {
-                road::Key(SDLK_SPACE);  // a lost ship's successor waits at the dock: undock it
-            } else {
-                // Board it again and open the throttle.
-                road::BoardShip();
-                ++boardings;
-            }
-            if (legs % 4 == 1 && PlayerCompany->Mode == COMPANYMODE::SHIP)
-                road::HoldKey(SDLK_w, 3 * kDriverFramesPerSecond);
-        }
+        if (!player.Frame())
+            return false;
+        pilots.Frame(frame);
         if (frame % perMinute)
             return true;
-        const GAMESIZE s = MeasureGame();
-        samples.push_back(s);
+        sizes.Sample();
+        const GAMESIZE& s = sizes.Samples().back();
         std::printf("minute %4llu  resident %7.1f MiB  nodes %6llu  bodies %5llu  update %.3f ms  "
                     "physics %.3f ms  money",
                     static_cast<unsigned long long>(frame / perMinute), double(s.ResidentKiB) / 1024.0,
@@ -123,7 +99,7 @@ int main(int argc, char** argv)
         } else {
             std::printf("  no ship");
         }
-        std::printf("\n");
+        std::printf("  station parts %u\n", watch::StationParts(PlayerCompany));
         std::fflush(stdout);
         return true;
     };
@@ -133,48 +109,37 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvane-soak: the game ended with status %d\n", status);
         return status;
     }
-    if (playerFailed || !player.Finished()) {
-        std::fprintf(stderr, "corvane-soak: the player's route never started (last step: %s)\n",
-                     player.Reached().empty() ? "none" : player.Reached().back().c_str());
+    if (!player.Opened()) {
+        std::fprintf(stderr, "corvane-soak: the player's opening stopped (last step: %s)\n",
+                     player.OpeningReached().empty() ? "none" : player.OpeningReached().back().c_str());
         return 1;
     }
-    if (times.Frames < drive.Frames || samples.size() < std::size_t(minutes)) {
+    if (times.Frames < drive.Frames || sizes.Samples().size() < std::size_t(minutes)) {
         std::fprintf(stderr, "corvane-soak: the game stopped after %llu of %llu frames\n",
                      static_cast<unsigned long long>(times.Frames),
                      static_cast<unsigned long long>(drive.Frames));
         return 1;
     }
 
-    // Bounds: compare the end of the warm-up with the rest of the run.
-    const GAMESIZE& base = samples[std::size_t(warmup) - 1];
-    std::uint64_t earlyNodes = 0, earlyBodies = 0, lateNodes = 0, lateBodies = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const bool early = i < std::size_t(warmup);
-        (early ? earlyNodes : lateNodes) = std::max(early ? earlyNodes : lateNodes, samples[i].Nodes);
-        (early ? earlyBodies : lateBodies) = std::max(early ? earlyBodies : lateBodies, samples[i].Bodies);
-    }
-    const std::uint64_t endMemory = samples.back().ResidentKiB;
-    const auto allowedMemory = std::uint64_t(double(base.ResidentKiB) * (1.0 + kMemorySlackShare)) + kMemorySlackKiB;
-    const auto bound = [](std::uint64_t early) { return std::uint64_t(double(early) * (1.0 + kCountSlackShare)) + kCountSlack; };
+    pilots.Print(stdout);
     bool ok = true;
-    if (endMemory > allowedMemory) {
-        std::fprintf(stderr, "corvane-soak: resident memory grew from %llu KiB to %llu KiB\n",
-                     static_cast<unsigned long long>(base.ResidentKiB), static_cast<unsigned long long>(endMemory));
+    for (const watch::PILOTLOG& l : pilots.Logs())
+        if (watch::Locked(l)) {
+            std::fprintf(stderr, "corvane-soak: the pilot of company %u locked\n", l.View);
+            ok = false;
+        }
+    if (!sizes.Flat(std::size_t(warmup), stderr))
         ok = false;
-    }
-    if (lateNodes > bound(earlyNodes) || lateBodies > bound(earlyBodies)) {
-        std::fprintf(stderr, "corvane-soak: counts grew: nodes %llu -> %llu, bodies %llu -> %llu\n",
-                     static_cast<unsigned long long>(earlyNodes), static_cast<unsigned long long>(lateNodes),
-                     static_cast<unsigned long long>(earlyBodies), static_cast<unsigned long long>(lateBodies));
-        ok = false;
-    }
-    std::printf("corvane-soak: the player boarded a new ship %llu times on its route\n",
-                static_cast<unsigned long long>(boardings));
+    const road::PLAYERHOUR::COUNTS& c = player.Counts;
+    std::printf("corvane-soak: the player boarded a new ship %u times, bought %u and placed %u parts of its "
+                "station again, visited %u rival sites; %u of its errands were spoilt\n",
+                c.Boardings, c.Bought, c.Rebuilt, c.Visits, c.Spoilt);
     std::printf("corvane-soak: %ld minutes, %llu frames; game update %.3f ms, physics %.3f ms, draw %.3f ms "
                 "per frame; resident %.1f -> %.1f MiB; %s\n",
                 minutes, static_cast<unsigned long long>(times.Frames), 1e3 * times.Update / double(times.Frames),
                 1e3 * times.Physics / double(times.Frames),
                 times.DrawnFrames ? 1e3 * times.Draw / double(times.DrawnFrames) : 0.0,
-                double(base.ResidentKiB) / 1024.0, double(endMemory) / 1024.0, ok ? "bounded" : "UNBOUNDED");
+                double(sizes.Samples()[std::size_t(warmup) - 1].ResidentKiB) / 1024.0,
+                double(sizes.Samples().back().ResidentKiB) / 1024.0, ok ? "bounded" : "UNBOUNDED");
     return ok ? 0 : kExitUnbounded;
 }

@@ -2,16 +2,18 @@
 // edge, corner into face, and a mix like the game's (mostly apart or resting, some deep).
 // Both sides get their poses placed before timing (our models over the pose table, one ODE
 // geom pair per pose), so only the colliders are timed; the two sides run interleaved in
-// each iteration, in alternating order, and each side's rate is its fastest iteration. Both
-// keep four contacts at most. The table reports each rate, the ratio
-// ours / ODE in time (below 1 = ours faster), the contacts per pair of each, and how many
-// poses the two libraries decide differently (touching or not).
+// each iteration, in alternating order, and each side's rate is its fastest iteration in
+// thread CPU time. Both keep four contacts at most. The table reports each rate, the ratio
+// ours / ODE in time (below 1 = ours faster) and the contacts per pair of each. A case where
+// the two libraries decide any pose differently (touching or not) is invalid: it fails with
+// the number of such poses instead of giving a ratio.
 
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bench/bench_timing.h"
@@ -192,34 +194,45 @@ void BoxBox(benchmark::State& state)
 
     // Each iteration times both sides once, in alternating order; the rates come from the
     // fastest iteration of each side, so a time slice lost to another process on a busy
-    // machine does not count against whichever side it fell on.
+    // machine does not count against whichever side it fell on. A timed block runs the poses
+    // `passes` times, enough for about a millisecond, so that reading the thread clock (a
+    // system call) is a negligible part of it.
     std::vector<double> oursTimes, odeTimes;
     long long oursContacts = 0, odeContacts = 0, iterations = 0;
     double checksum = 0;
+    int passes = 1;
     auto runOurs = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < n; ++i) {
-            McdIntersectResult result;
-            result.pair = &pairs[i];
-            result.contacts = contacts;
-            result.contactMaxCount = 50;
-            McdBoxBoxIntersect(&pairs[i], &result);
-            oursContacts += result.contactCount;
-            for (int k = 0; k < result.contactCount; ++k)
-                checksum += contacts[k].separation;
-        }
-        oursTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double t0 = ThreadCpuSeconds();
+        for (int pass = 0; pass < passes; ++pass)
+            for (size_t i = 0; i < n; ++i) {
+                McdIntersectResult result;
+                result.pair = &pairs[i];
+                result.contacts = contacts;
+                result.contactMaxCount = 50;
+                McdBoxBoxIntersect(&pairs[i], &result);
+                oursContacts += result.contactCount;
+                for (int k = 0; k < result.contactCount; ++k)
+                    checksum += contacts[k].separation;
+            }
+        oursTimes.push_back(ThreadCpuSeconds() - t0);
     };
     auto runOde = [&] {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < n; ++i) {
-            const int count = dCollide(ode[i].a, ode[i].b, 4, odeGeoms, sizeof(dContactGeom));
-            odeContacts += count;
-            for (int k = 0; k < count; ++k)
-                checksum -= odeGeoms[k].depth;
-        }
-        odeTimes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double t0 = ThreadCpuSeconds();
+        for (int pass = 0; pass < passes; ++pass)
+            for (size_t i = 0; i < n; ++i) {
+                const int count = dCollide(ode[i].a, ode[i].b, 4, odeGeoms, sizeof(dContactGeom));
+                odeContacts += count;
+                for (int k = 0; k < count; ++k)
+                    checksum -= odeGeoms[k].depth;
+            }
+        odeTimes.push_back(ThreadCpuSeconds() - t0);
     };
+    for (int k = 0; k < 3; ++k)
+        runOurs();
+    passes = static_cast<int>(std::ceil(1e-3 / std::max(Fastest(oursTimes), 1e-7)));
+    passes = std::clamp(passes, 1, 1000);
+    oursTimes.clear();
+    oursContacts = 0;
     for (auto _ : state) {
         if (iterations++ % 2 == 0) {
             runOurs();
@@ -231,15 +244,17 @@ void BoxBox(benchmark::State& state)
         benchmark::DoNotOptimize(checksum);
     }
     const double oursSeconds = Fastest(oursTimes), odeSeconds = Fastest(odeTimes);
-    const double total = double(n) * double(iterations);
-    state.counters["ours_pairs_per_s"] = double(n) / oursSeconds;
-    state.counters["ode_pairs_per_s"] = double(n) / odeSeconds;
+    const double block = double(n) * passes, total = block * double(iterations);
+    state.counters["ours_pairs_per_s"] = block / oursSeconds;
+    state.counters["ode_pairs_per_s"] = block / odeSeconds;
     state.counters["ratio_ours_over_ode_time"] = oursSeconds / odeSeconds;
     state.counters["ours_contacts_per_pair"] = double(oursContacts) / total;
     state.counters["ode_contacts_per_pair"] = double(odeContacts) / total;
-    state.counters["decisions_differ"] = disagree;
-
     state.SetLabel(kNames[category]);
+    if (disagree > 0)
+        state.SkipWithError(("invalid: the sides decided " + std::to_string(disagree) + " of " + std::to_string(n) +
+                             " poses differently")
+                                .c_str());
 
     for (OdeSide& o : ode) {
         dGeomDestroy(o.a);

@@ -7,9 +7,13 @@
 // runs each side over all pairs, interleaved; "Warm" keeps each pair's state from the previous
 // query (as a resting or sliding pair does from frame to frame: our simplex, Bullet's cached
 // separating axis), "Cold" starts both from scratch. The counters give both rates and the
-// ratio ours / Bullet in time (below 1 = ours faster, from each side's fastest iteration). A
-// case where the two sides decide any pair differently (apart or touching) is invalid: it
-// fails with the number of such decisions instead of giving a ratio.
+// ratio ours / Bullet in thread CPU time (below 1 = ours faster, from each side's fastest
+// iteration; the side that runs first alternates). A case where the two sides decide any pair
+// differently (apart or touching) is invalid: it fails with the number of such decisions
+// instead of giving a ratio. Where both find a pair touching but give distances (negative:
+// depths) further apart than kDepthAgreement, the exact depth (the nearest face of the hull
+// of all vertex differences) referees: our miss makes the case invalid, Bullet's is counted
+// (bullet_depths_off).
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +23,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -33,6 +37,14 @@
 namespace {
 
 constexpr float kFatness = 0.05f;
+// Both depth searches stop within about 1e-3 of the boundary of A - B.
+constexpr float kDepthAgreement = 4e-3f;
+
+// One side's answer for a pair: touching, and then the distance of the fattened sets.
+struct Answer {
+    bool touching = false;
+    float distance = 0;
+};
 
 float Uniform(float lo, float hi)
 {
@@ -118,11 +130,11 @@ public:
             }
     }
 
-    // Our separations; `touching` gets 1 for each pair within the fatness sum.
-    float Ours(bool warm, std::vector<char>* touching)
+    // Our separations; a pair within the fatness sum is touching.
+    float Ours(bool warm, std::vector<Answer>* answers)
     {
         float sum = 0;
-        touching->resize(pairs_.size());
+        answers->resize(pairs_.size());
         for (size_t i = 0; i < pairs_.size(); ++i) {
             Pair& p = pairs_[i];
             if (!warm)
@@ -136,17 +148,17 @@ public:
             b.fatness = kFatness;
             MeReal n[3];
             const MeReal s = McdConvexSeparation(&a, &b, &p.simplex, n);
-            (*touching)[i] = s < 2 * kFatness;
+            (*answers)[i] = {s < 2 * kFatness, s - 2 * kFatness};
             sum += s;
         }
         return sum;
     }
 
     // Bullet's distances between the margin-grown shapes (negative depth on overlap).
-    float Bullet(bool warm, std::vector<char>* touching)
+    float Bullet(bool warm, std::vector<Answer>* answers)
     {
         float sum = 0;
-        touching->resize(pairs_.size());
+        answers->resize(pairs_.size());
         for (size_t i = 0; i < pairs_.size(); ++i) {
             Pair& p = pairs_[i];
             btGjkPairDetector detector(p.shapeA.get(), p.shapeB.get(), &simplexSolver_, &depthSolver_);
@@ -160,13 +172,42 @@ public:
             detector.getClosestPoints(input, output, nullptr);
             p.cachedAxis = detector.getCachedSeparatingAxis();
             const float d = output.m_hasResult ? output.m_distance : 1e30f;
-            (*touching)[i] = d < 0;
+            (*answers)[i] = {d < 0, d};
             sum += d;
         }
         return sum;
     }
 
     int Count() const { return static_cast<int>(pairs_.size()); }
+
+    // The exact distance of the fattened sets of an overlapping pair: minus the core depth
+    // (the smallest face offset of the hull of A - B) minus the fatness sum.
+    float ExactOverlapDistance(size_t i) const
+    {
+        const Pair& p = pairs_[i];
+        std::vector<MeReal> cloud;
+        for (int u = 0; u < p.a->vertexCount; ++u)
+            for (int v = 0; v < p.b->vertexCount; ++v) {
+                const MeReal* x = p.a->vertices[u].position;
+                const MeReal* y = p.b->vertices[v].position;
+                for (int j = 0; j < 3; ++j)
+                    cloud.push_back((x[0] * p.ta[0][j] + x[1] * p.ta[1][j] + x[2] * p.ta[2][j] + p.ta[3][j]) -
+                                    (y[0] * p.tb[0][j] + y[1] * p.tb[1][j] + y[2] * p.tb[2][j] + p.tb[3][j]));
+            }
+        CxConvexHull* d = cnvComputeHull(static_cast<int>(cloud.size() / 3), cloud.data(), 1);
+        if (!d)
+            return 1e30f;
+        double nearest = 1e30;
+        for (int f = 0; f < d->faceCount; ++f) {
+            const CxFace& face = d->faces[f];
+            double offset = 0;
+            for (int j = 0; j < 3; ++j)
+                offset += double(face.normal[j]) * face.ring[0].position[j];
+            nearest = std::min(nearest, offset);
+        }
+        cnvHullDestroy(d);
+        return static_cast<float>(-nearest - 2 * kFatness);
+    }
 
 private:
     static CxConvexHull* Hull(int n)
@@ -198,25 +239,38 @@ private:
 
 void Run(benchmark::State& state, bool warm)
 {
-    using Clock = std::chrono::steady_clock;
     Scene scene(static_cast<int>(state.range(0)));
-    std::vector<char> oursTouching, bulletTouching;
-    scene.Ours(true, &oursTouching);
-    scene.Bullet(true, &bulletTouching);
+    std::vector<Answer> oursAnswers, bulletAnswers;
+    scene.Ours(true, &oursAnswers);
+    scene.Bullet(true, &bulletAnswers);
     std::vector<double> ours, bullet;
-    long long differ = 0, rounds = 0;
+    long long differ = 0, oursOff = 0, bulletOff = 0, rounds = 0;
     float sum = 0;
     for (auto _ : state) {
         scene.Drift();
-        const auto t0 = Clock::now();
-        sum += scene.Ours(warm, &oursTouching);
-        const auto t1 = Clock::now();
-        sum += scene.Bullet(warm, &bulletTouching);
-        const auto t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
-        bullet.push_back(std::chrono::duration<double>(t2 - t1).count());
-        for (size_t i = 0; i < oursTouching.size(); ++i)
-            differ += oursTouching[i] != bulletTouching[i];
+        const bool oursFirst = rounds % 2 == 0;
+        if (!oursFirst) {
+            const double t0 = ThreadCpuSeconds();
+            sum += scene.Bullet(warm, &bulletAnswers);
+            bullet.push_back(ThreadCpuSeconds() - t0);
+        }
+        const double t0 = ThreadCpuSeconds();
+        sum += scene.Ours(warm, &oursAnswers);
+        ours.push_back(ThreadCpuSeconds() - t0);
+        if (oursFirst) {
+            const double t1 = ThreadCpuSeconds();
+            sum += scene.Bullet(warm, &bulletAnswers);
+            bullet.push_back(ThreadCpuSeconds() - t1);
+        }
+        for (size_t i = 0; i < oursAnswers.size(); ++i) {
+            const Answer &o = oursAnswers[i], &b = bulletAnswers[i];
+            differ += o.touching != b.touching;
+            if (o.touching && b.touching && std::fabs(o.distance - b.distance) > kDepthAgreement) {
+                const float exact = scene.ExactOverlapDistance(i);
+                oursOff += std::fabs(o.distance - exact) > kDepthAgreement;
+                bulletOff += std::fabs(b.distance - exact) > kDepthAgreement;
+            }
+        }
         ++rounds;
         benchmark::DoNotOptimize(sum);
     }
@@ -224,9 +278,11 @@ void Run(benchmark::State& state, bool warm)
     state.counters["ours_queries_per_s"] = n / Fastest(ours);
     state.counters["bullet_queries_per_s"] = n / Fastest(bullet);
     state.counters["ratio_ours_over_bullet_time"] = Fastest(ours) / Fastest(bullet);
-    if (differ > 0)
-        state.SkipWithError(("invalid: the sides decided " + std::to_string(differ) + " of " +
-                             std::to_string(rounds * scene.Count()) + " pair queries differently")
+    state.counters["bullet_depths_off"] = static_cast<double>(bulletOff);
+    if (differ > 0 || oursOff > 0)
+        state.SkipWithError(("invalid: of " + std::to_string(rounds * scene.Count()) + " pair queries the sides decided " +
+                             std::to_string(differ) + " differently, and our depth missed the exact one " +
+                             std::to_string(oursOff) + " times")
                                 .c_str());
 }
 

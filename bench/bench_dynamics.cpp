@@ -1,13 +1,14 @@
 // World step benchmarks: scattered boxes, a pyramid pile, a square pyramid (one big partition), a hinge chain, a mix like the
-// game's, boxes sliding to a stop under friction and a pushed square pyramid (where the solver pivots), on both solver
+// game's, boxes sliding to a stop under friction (50, 150 and 300) and a pushed square pyramid (where the solver pivots), on both solver
 // variants, each scene also built in ODE twice: with its direct step (dWorldStep, which
 // solves an LCP too) and with its iterative step (dWorldQuickStep, 20 iterations, which most
 // of its users run). All worlds start from the same state, the same seeded velocities
-// included, and step interleaved in one loop, each step timed on its own. Contacts are
+// included, and step interleaved in one loop, each step timed on its own in the thread's CPU
+// time (a time slice lost to another process on a loaded machine is not counted). Contacts are
 // generated analytically (box corners against the ground plane and against the top face of
 // the box below) for every engine, and only the step itself is timed. At the end a table
 // gives time per step, contacts and rows of each side, the largest partition, pivoting
-// iterations, the ratios ours / ODE in time, and the height of the highest resting box in
+// iterations, the ratios ours / ODE in time (each solver variant against each ODE step), and the height of the highest resting box in
 // each (for the sliding scenes, rebuilt after every slide so that only sliding steps are timed,
 // the mean distance slid): a scene whose outcomes disagree (a pile standing in one engine and fallen in
 // another) is marked invalid instead of compared. ODE's direct step is dense in the rows of
@@ -15,6 +16,7 @@
 // once a partition has more than --ode_direct_max_rows rows (default 1000); a skipped one
 // shows as "-" and the outcome is then compared with ODE's iterative step.
 
+#include "bench/bench_timing.h"
 #include "physics/dynamics/dynamics.h"
 #include "physics/dynamics/kea_cpu.h"
 #include "physics/dynamics/kea_solver.h"
@@ -25,7 +27,6 @@
 #include <ode/ode.h>
 #endif
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -471,7 +472,8 @@ std::vector<Scene>& Scenes()
 {
     static std::vector<Scene> scenes = {ScatteredBoxes(50), ScatteredBoxes(150), ScatteredBoxes(300), Pile(4),
                                         Pile(6),            Pile(8),             Pyramid(8),          HingeChain(50),
-                                        GameMix(),          Sliding(50),         SlidingPyramid(4)};
+                                        GameMix(),          Sliding(50),         Sliding(150),
+                                        Sliding(300),       SlidingPyramid(4)};
     return scenes;
 }
 
@@ -481,9 +483,9 @@ template <typename Engine>
 double TimedStep(Engine& e)
 {
     e.Contacts();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     e.StepOnce();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadCpuSeconds() - start;
 }
 
 // Every engine of the scene steps once per iteration, in turn; the reported time is ours
@@ -515,9 +517,9 @@ void BM_Scene(benchmark::State& state, int sceneIndex)
         rd.skipped = keaLastSolveStats().largestRows > odeDirectMaxRows;
         if (rd.skipped)
             return 0.0;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuSeconds();
         direct->StepOnce();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ThreadCpuSeconds() - start;
     };
 #else
     rd.skipped = rq.skipped = true;
@@ -611,9 +613,9 @@ void Register()
 
 void PrintRatios()
 {
-    std::printf("\n%-15s %9s %9s %9s %9s %6s %6s %6s %6s %7s %6s %8s %8s %8s %6s %6s %6s\n", "scene", "x87 us",
+    std::printf("\n%-15s %9s %9s %9s %9s %6s %6s %6s %6s %7s %6s %8s %8s %8s %8s %6s %6s %6s\n", "scene", "x87 us",
                 "sse us", "ode us", "quick us", "cts", "odects", "rows", "oderow", "largest", "iters", "sse/ode",
-                "sse/qck", "x87/ode", "top", "odetop", "qtop");
+                "sse/qck", "x87/ode", "x87/qck", "top", "odetop", "qtop");
     std::printf("%-15s (sliding scenes: top is the mean distance slid per box and run, %s)\n", "",
                 "rows and times count sliding steps only");
     for (const Scene& s : Scenes()) {
@@ -633,16 +635,18 @@ void PrintRatios()
         };
         const Result& reference = o.skipped ? q : o;
         const bool valid = agree(x, reference) && agree(e, reference);
-        char a[16], b[16], c[16], od[16];
+        char a[16], b[16], c[16], d[16], od[16];
         std::snprintf(a, sizeof a, "%.2f", o.seconds > 0 ? e.seconds / o.seconds : 0.0);
         std::snprintf(b, sizeof b, "%.2f", q.seconds > 0 ? e.seconds / q.seconds : 0.0);
         std::snprintf(c, sizeof c, "%.2f", o.seconds > 0 ? x.seconds / o.seconds : 0.0);
+        std::snprintf(d, sizeof d, "%.2f", q.seconds > 0 ? x.seconds / q.seconds : 0.0);
         std::snprintf(od, sizeof od, "%.1f", o.seconds * 1e6);
-        std::printf("%-15s %9.1f %9.1f %9s %9.1f %6.0f %6.0f %6.0f %6.0f %7.0f %6.1f %8s %8s %8s %6.2f %6.2f %6.2f\n",
+        std::printf("%-15s %9.1f %9.1f %9s %9.1f %6.0f %6.0f %6.0f %6.0f %7.0f %6.1f %8s %8s %8s %8s %6.2f %6.2f %6.2f\n",
                     s.name.c_str(), x.seconds * 1e6, e.seconds * 1e6, o.skipped ? "-" : od, q.seconds * 1e6,
                     x.contacts, o.contacts, x.rows, o.rows, x.largest, x.iterations,
                     o.skipped ? "-" : (valid ? a : "invalid"), agree(e, q) ? b : "invalid",
-                    o.skipped ? "-" : (valid ? c : "invalid"), outcome(x), outcome(o), outcome(q));
+                    o.skipped ? "-" : (valid ? c : "invalid"), agree(x, q) ? d : "invalid", outcome(x), outcome(o),
+                    outcome(q));
     }
 }
 

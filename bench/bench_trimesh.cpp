@@ -6,9 +6,17 @@
 // The build and the segment queries run beside Bullet's triangle-mesh shape on the same
 // triangles: its quantized bounding-volume tree (a binary tree of boxes; ours is a box tree of
 // its own kind, so the two trees differ and both build times are reported), and its ray test
-// for the closest hit along the same segments. Each iteration times both sides, interleaved;
-// the ratio is ours / Bullet in time from each side's fastest iteration (below 1 = ours
-// faster), and the segment benchmark counts the segments whose hit or miss differ.
+// for the closest hit along the same segments. Each iteration times both sides, interleaved,
+// on the thread's CPU clock; the ratio is ours / Bullet in time from each side's fastest
+// iteration (below 1 = ours faster). A build is the mesh's build call against the shape's
+// constructor (each computes its bounds and its tree); making and freeing the meshes is not
+// timed.
+//
+// Answers are checked, and a case whose answers are wrong is invalid (it fails instead of
+// giving a ratio): our tree must equal, node for node and bit for bit, the tree of a plain
+// depth-first build that fits each node alone, and Bullet's tree must reach every triangle;
+// every segment must hit on both sides or on neither, at the same distance within 1e-4 of
+// the segment.
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +24,16 @@
 #include <btBulletCollisionCommon.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bench_timing.h"
 #include "physics/collision/collision.h"
 #include "physics/collision/triangle_mesh.h"
+#include "physics/collision/triangle_mesh_tree.h"
 #include "physics/dynamics/me_random.h"
 
 namespace {
@@ -122,13 +132,64 @@ struct BulletMesh {
 // The closest hit of a ray test (Bullet reports hits as fractions along the segment).
 struct ClosestHit : btTriangleRaycastCallback {
     ClosestHit(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
-    btScalar reportHit(const btVector3&, btScalar fraction, int, int) override
+    btScalar reportHit(const btVector3&, btScalar f, int, int) override
     {
         hit = true;
-        return fraction;  // later hits must be closer
+        fraction = f;
+        return f;  // later hits must be closer
     }
     bool hit = false;
+    btScalar fraction = 1;
 };
+
+// Counts the triangles a shape's tree reaches.
+struct TriangleCounter : btTriangleCallback {
+    void processTriangle(btVector3*, int, int) override { ++count; }
+    long long count = 0;
+};
+
+// Nodes of `mesh`'s tree that differ from a plain depth-first build from the same generator
+// state: each node fitted alone, in node order, its triangles split as the build splits them.
+int PlainTreeDifferences(CxTriangleMesh* mesh, unsigned seed)
+{
+    const CxTriangleMeshTree* tree = mesh->tree;
+    const int n = mesh->count;
+    if (!tree || tree->nodeCount != 2 * n - 1)
+        return 1;
+    MeRandomSeed(seed);
+    CxBoxFitScratch* scratch = CxBoxFitScratchCreate(mesh);
+    std::vector<int> indices(static_cast<size_t>(n)), spare(static_cast<size_t>(n));
+    std::vector<MeReal> mids(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        indices[static_cast<size_t>(i)] = i;
+    int differ = 0;
+    struct Range {
+        int begin, count, node;
+    };
+    // Left subtrees first: a stack of ranges, the right pushed below the left.
+    std::vector<Range> stack{{0, n, 0}};
+    while (!stack.empty()) {
+        const Range r = stack.back();
+        stack.pop_back();
+        int* list = indices.data() + r.begin;
+        CxOrientedBox box;
+        CxBoxFitterFitWith(scratch, mesh, &box, list, r.count);
+        const CxTriangleMeshTreeNode& node = tree->nodes[r.node];
+        bool same = std::memcmp(&box, &node.box, sizeof box) == 0;
+        if (r.count == 1) {
+            differ += !(same && node.triangle == list[0] && !node.left && !node.right);
+            continue;
+        }
+        const int left = CxTriangleMeshTreeSplit(mesh, &box, list, r.count, spare.data(), mids.data());
+        same = same && node.triangle == -1 && node.left == tree->nodes + r.node + 1 &&
+               node.right == tree->nodes + r.node + 2 * left;
+        differ += !same;
+        stack.push_back({r.begin + left, r.count - left, r.node + 2 * left});
+        stack.push_back({r.begin, left, r.node + 1});
+    }
+    CxBoxFitScratchDestroy(scratch);
+    return differ;
+}
 
 void Identity(MeMatrix4 t)
 {
@@ -139,29 +200,39 @@ void Identity(MeMatrix4 t)
 
 void BM_MeshBuild(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     McdFrameworkID framework = McdInitEngineFramework(16, 0);
     const Mesh terrain = Terrain(static_cast<int>(state.range(0)));
     BulletMesh bullet(terrain);
     std::vector<double> ours, theirs;
+    int wrong = 0;
+    bool checked = false;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        MeRandomSeed(1);
         McdGeometryID g = terrain.Make(framework);
+        MeRandomSeed(1);
+        const double t0 = ThreadCpuSeconds();
         benchmark::DoNotOptimize(McdTriangleMeshBuild(g));
-        McdGeometryDestroy(g);
-        const auto t1 = Clock::now();
+        const double t1 = ThreadCpuSeconds();
         bullet.Build();
         benchmark::DoNotOptimize(bullet.shape.get());
+        const double t2 = ThreadCpuSeconds();
+        ours.push_back(t1 - t0);
+        theirs.push_back(t2 - t1);
+        if (!checked) {
+            checked = true;
+            wrong += PlainTreeDifferences(static_cast<CxTriangleMesh*>(g), 1);
+            TriangleCounter counter;
+            bullet.shape->processAllTriangles(&counter, btVector3(-1e9f, -1e9f, -1e9f), btVector3(1e9f, 1e9f, 1e9f));
+            wrong += counter.count != static_cast<long long>(terrain.triangles.size());
+        }
         bullet.shape.reset();
-        const auto t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
-        theirs.push_back(std::chrono::duration<double>(t2 - t1).count());
+        McdGeometryDestroy(g);
     }
     state.counters["triangles"] = static_cast<double>(terrain.triangles.size());
     state.counters["ours_ms"] = 1e3 * Fastest(ours);
     state.counters["bullet_ms"] = 1e3 * Fastest(theirs);
     state.counters["ratio_ours_over_bullet_time"] = Fastest(ours) / Fastest(theirs);
+    if (wrong > 0)
+        state.SkipWithError(("invalid: " + std::to_string(wrong) + " tree nodes or triangle counts are wrong").c_str());
     McdTerm(framework);
 }
 // At least two seconds of builds: a 100k-triangle build takes a third of a second, and one
@@ -170,7 +241,6 @@ BENCHMARK(BM_MeshBuild)->Arg(22)->Arg(71)->Arg(224)->MinTime(2.0)->Unit(benchmar
 
 void BM_SegmentQuery(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     McdFrameworkID framework = McdInitEngineFramework(16, 0);
     const Mesh terrain = Terrain(71);
     McdGeometryID g = terrain.Make(framework);
@@ -186,37 +256,48 @@ void BM_SegmentQuery(benchmark::State& state)
     for (auto& s : segments)
         s = {Uniform(-35, 35), Uniform(-35, 35), 5, Uniform(-35, 35), Uniform(-35, 35), -5};
     std::vector<char> ourHits(segments.size()), bulletHits(segments.size());
+    std::vector<MeReal> ourAt(segments.size()), bulletAt(segments.size());
     std::vector<double> ours, theirs;
     size_t hits = 0, differ = 0, queries = 0;
     McdLineSegIntersectResult hit;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (size_t i = 0; i < segments.size(); ++i)
+        const double t0 = ThreadCpuSeconds();
+        for (size_t i = 0; i < segments.size(); ++i) {
             ourHits[i] = static_cast<char>(McdTriangleMeshLineSegment(model, segments[i].data(), segments[i].data() + 3, &hit) != 0);
-        const auto t1 = Clock::now();
+            ourAt[i] = hit.distance;
+        }
+        const double t1 = ThreadCpuSeconds();
         for (size_t i = 0; i < segments.size(); ++i) {
             const auto& s = segments[i];
             const btVector3 from(s[0], s[1], s[2]), to(s[3], s[4], s[5]);
             ClosestHit callback(from, to);
             bullet.shape->performRaycast(&callback, from, to);
             bulletHits[i] = static_cast<char>(callback.hit);
+            bulletAt[i] = callback.fraction;
         }
-        const auto t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
-        theirs.push_back(std::chrono::duration<double>(t2 - t1).count());
+        const double t2 = ThreadCpuSeconds();
+        ours.push_back(t1 - t0);
+        theirs.push_back(t2 - t1);
         for (size_t i = 0; i < segments.size(); ++i) {
+            const auto& s = segments[i];
+            const MeReal length = std::sqrt((s[3] - s[0]) * (s[3] - s[0]) + (s[4] - s[1]) * (s[4] - s[1]) +
+                                            (s[5] - s[2]) * (s[5] - s[2]));
             hits += static_cast<size_t>(ourHits[i]);
-            differ += ourHits[i] != bulletHits[i];
+            differ += ourHits[i] != bulletHits[i] ||
+                      (ourHits[i] && std::fabs(ourAt[i] / length - bulletAt[i]) > 1e-4f);
         }
         queries += segments.size();
     }
     const double n = static_cast<double>(segments.size());
     state.SetItemsProcessed(static_cast<int64_t>(queries));
     state.counters["hit_rate"] = queries ? static_cast<double>(hits) / static_cast<double>(queries) : 0;
-    state.counters["hits_differ"] = queries ? static_cast<double>(differ) / static_cast<double>(queries) : 0;
     state.counters["ours_queries_per_s"] = n / Fastest(ours);
     state.counters["bullet_queries_per_s"] = n / Fastest(theirs);
     state.counters["ratio_ours_over_bullet_time"] = Fastest(ours) / Fastest(theirs);
+    if (differ > 0)
+        state.SkipWithError(("invalid: " + std::to_string(differ) + " of " + std::to_string(queries) +
+                             " segments hit differently")
+                                .c_str());
     McdModelDestroy(model);
     McdGeometryDestroy(g);
     McdTerm(framework);

@@ -28,6 +28,7 @@ uint64_t (*gClock)() = nullptr;
 std::vector<PlatformAudioPath*> gPaths;
 bool gEffectsAllowed = true;
 uint64_t gPathSerial = 0;
+int32_t gMasterVolume = 0;  // hundredths of a decibel
 
 // Recording: a loopback device mixed on request, with the log of plays and stops.
 int gRecordRate = 0;
@@ -182,9 +183,19 @@ uint32_t PlatformAudio::Open(const char* deviceName) {
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   gListener = PlatformAudioListener{};
   gListenerPending = true;
+  SetMasterVolume(gMasterVolume);
   Commit();
   return kAudioOk;
 }
+
+void PlatformAudio::SetMasterVolume(int32_t volume) {
+  gMasterVolume = std::clamp<int32_t>(volume, -10000, 0);
+  if (!gDevice) return;
+  const AlScope scope;
+  alListenerf(AL_GAIN, GainOf(gMasterVolume));
+}
+
+int32_t PlatformAudio::MasterVolume() { return gMasterVolume; }
 
 void PlatformAudio::Close() {
   if (!gDevice) return;

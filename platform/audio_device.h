@@ -103,6 +103,12 @@ class PlatformAudio {
   /// for a device without it). Takes effect at the next Open.
   static void SetEffectsAllowed(bool allowed);
 
+  /// Volume of the whole mix, hundredths of a decibel (clamped to -10000..0; 0 = full): the
+  /// listener's gain, over every path alike. Applied at once to the open device and kept for
+  /// the next Open.
+  static void SetMasterVolume(int32_t volume);
+  static int32_t MasterVolume();
+
   /// Stores the listener parameters; applied at the next Commit.
   static void SetListener(const PlatformAudioListener& listener);
   static const PlatformAudioListener& Listener();

@@ -7,6 +7,7 @@ void QNAUDDEV::Open(bool required) {
         const std::uint32_t rc = PlatformAudio::Open();
         QNEXCEPTION::SetLastDeviceResult(rc);
         if (rc != kAudioOk) throw EXC(rc, "Unable to open Direct Music device.");
+        PlatformAudio::SetMasterVolume(kMasterVolume);
     } catch (const EXC&) {
         Close();
         if (QNEXCEPTION::ResultCode() != kAudioErrNoDriver) throw;

@@ -31,6 +31,12 @@ class QNAUDDEV {
 public:
     using EXC = QNAUDDEV_EXC;
 
+    /// Master volume of the mix (hundredths of a decibel), set when the device opens. Each sound
+    /// plays at its own level; the loudest moments of play (a dock's servo over the suit's
+    /// breathing at the player's ear, a hyperspace flash heard at full gain at any range) add up
+    /// to about full scale, so the whole mix is lowered alike: no sound changes against another.
+    static constexpr std::int32_t kMasterVolume = -400;
+
     /// Opens the audio device. When there is no device: with `required` raises "Audio device
     /// not found.", otherwise returns quietly and the run is silent. Other failures raise
     /// "Unable to open Direct Music device." after closing what was opened.

@@ -104,13 +104,16 @@ std::int32_t BLACKMARKET::MARKETBUTTON::OnMessage(std::uint32_t id, std::uintptr
     case QNMSG_LEAVE:
         SetState(2, 1, false, false);
         break;
-    case QNMSG_PRESS:
-        PlayScreenSound(this, "button");
-        if (Index < 0)
-            QNSCENE::RequestPop();
-        else
+    case QNMSG_PRESS: {
+        QNSOUND* click = PlayScreenSound(this, "button");
+        if (Index >= 0)
             OpenStore(STOREKIND(std::uint32_t(Index) + 1), PlayerCompany);
+        else if (auto* market = dynamic_cast<BLACKMARKET*>(GameScenes.BlackMarket))
+            market->Exit.Begin(click);
+        else
+            QNSCENE::RequestPop();
         break;
+    }
     default:
         break;
     }
@@ -141,6 +144,7 @@ void BLACKMARKET::Register(QNRESOURCES& r)
 
 void BLACKMARKET::Enter()
 {
+    Exit.Reset();
     QNAPP::SetCursorMode(false, kCursorResource);
     Background[0] = -1.0f;
     Background[1] = 0.0f;
@@ -174,6 +178,7 @@ void BLACKMARKET::Enter()
 
 void BLACKMARKET::Update()
 {
+    Exit.Step();
     if ((QNKEYBOARD::KeyEvent() & 0xFF) == kScanEscape)
         QNSCENE::RequestPop();
     else

@@ -12,6 +12,7 @@
 
 #include "engine/physics/sprite_node.h"
 #include "engine/scene/scene.h"
+#include "game/screens/screen_media.h"
 #include "game/world/store_order.h"
 
 class COMPANY;
@@ -54,4 +55,7 @@ public:
 
     /// The company's money when each order was filled.
     static inline float OpenedWith[STORE_KINDS] = {};
+
+    /// The exit: the market closes once the exit's click has played out.
+    CLICKEDEXIT Exit;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/mesh/qnmesh.h"
+#include "engine/scene/scene.h"
 #include "engine/util/qnsystem.h"
 #include "engine/util/qntimer.h"
 #include "game/world/media_util.h"
@@ -85,5 +86,24 @@ bool WaitForSound(QNSOUND* sound, double minimum)
         if (t >= limit || (t >= minimum && !(sound && sound->IsPlaying())))
             return true;
         QNSYSTEM::Sleep(kWaitPoll);
+    }
+}
+
+void CLICKEDEXIT::Begin(QNSOUND* click)
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
+    delay_ = click && click->Segment() ? click->Segment()->Seconds() : 0.0;
+    timer_.Restart();
+    popRequested_ = false;
+    Step();
+}
+
+void CLICKEDEXIT::Step()
+{
+    if (leaving_ && !popRequested_ && timer_.Elapsed() >= delay_) {
+        popRequested_ = true;
+        QNSCENE::RequestPop();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/physics/sprite_node.h"
 #include "engine/scene/resources.h"
+#include "engine/util/qntimer.h"
 
 /// Half extents of the screen frame.
 inline constexpr float kScreenHalfWidth = 666.5f;
@@ -42,3 +43,23 @@ SPRITENODE* MakePictureSprite(QNNODE* parent, const char* name, const char* pict
 /// plus one second (`minimum` when longer). Returns false when a quit arrived meanwhile (it
 /// stays pending).
 bool WaitForSound(QNSOUND* sound, double minimum);
+
+/// A screen's way out that lets its click play out: leaving a screen frees its sounds, which
+/// would cut the click off at once, so the pop is requested once the click's length has passed
+/// on the game clock.
+class CLICKEDEXIT {
+public:
+    /// Starts leaving after `click` (at once without one); nothing while already leaving.
+    void Begin(QNSOUND* click);
+    /// Requests the pop once the click has played; call every frame.
+    void Step();
+    /// Back to not leaving (entering the screen).
+    void Reset() { leaving_ = popRequested_ = false; }
+    bool Leaving() const { return leaving_; }
+
+private:
+    QNTIMER timer_;
+    double delay_ = 0.0;
+    bool leaving_ = false;
+    bool popRequested_ = false;
+};

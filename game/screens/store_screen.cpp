@@ -269,8 +269,7 @@ void STORESCREEN::BuildPreviews(QNNODE* root)
 
 void STORESCREEN::Enter()
 {
-    Closing = false;
-    popRequested_ = false;
+    exit_.Reset();
     QNVIEW* view = GetView(0);
     QNNODE* root = view->Root;
     CreateViewWorld(view, kStoreWorld);
@@ -403,10 +402,7 @@ void STORESCREEN::FillCatalogue()
 
 void STORESCREEN::Update()
 {
-    if (Closing && !popRequested_ && closeTimer_.Elapsed() >= closeDelay_) {
-        popRequested_ = true;
-        QNSCENE::RequestPop();
-    }
+    exit_.Step();
     if (RestockTimer.Elapsed() > kRestockSeconds) {
         Restock();
         RestockTimer.Restart();
@@ -568,7 +564,7 @@ void STORESCREEN::PrintCash()
 
 void STORESCREEN::AddUnit(std::uint32_t slot)
 {
-    if (Closing)
+    if (Closing())
         return;
     const std::uint32_t e = PageStart + slot;
     CATALOGUEPRODUCT* p = slot < ShownCount ? ProductOfEntry(e) : nullptr;
@@ -613,7 +609,7 @@ void STORESCREEN::AddUnit(std::uint32_t slot)
 
 void STORESCREEN::RemoveUnit(std::uint32_t slot)
 {
-    if (Closing)
+    if (Closing())
         return;
     const std::uint32_t e = PageStart + slot;
     CATALOGUEPRODUCT* p = slot < ShownCount ? ProductOfEntry(e) : nullptr;
@@ -676,7 +672,7 @@ void STORESCREEN::NextPage()
 
 void STORESCREEN::Cancel()
 {
-    if (Closing)
+    if (Closing())
         return;
     QNSOUND* click = Play("button");
     Order.Cash = OpeningCash;
@@ -685,25 +681,14 @@ void STORESCREEN::Cancel()
         entry.UnitPrice = 0;
     }
     UnitsInCart = 0;
-    CloseAfter(click);
+    exit_.Begin(click);
 }
 
 void STORESCREEN::Buy()
 {
-    if (Closing)
+    if (Closing())
         return;
-    CloseAfter(Play("button"));
-}
-
-void STORESCREEN::CloseAfter(QNSOUND* click)
-{
-    // Leaving frees the store's sounds: the click would be cut off at once.
-    Closing = true;
-    closeDelay_ = click && click->Segment() ? click->Segment()->Seconds() : 0.0;
-    closeTimer_.Restart();
-    popRequested_ = closeDelay_ <= 0.0;
-    if (popRequested_)
-        QNSCENE::RequestPop();
+    exit_.Begin(Play("button"));
 }
 
 QNSOUND* STORESCREEN::Play(const char* sound)

@@ -19,6 +19,7 @@
 #include "engine/scene/cursor.h"
 #include "engine/scene/scene.h"
 #include "engine/util/qntimer.h"
+#include "game/screens/screen_media.h"
 #include "game/world/store_order.h"
 
 class QNSOUND;
@@ -161,16 +162,11 @@ public:
     std::uint32_t SoundCount = 0;
     /// Buy or Cancel was pressed: the store closes once its click has played out, and takes
     /// no more input meanwhile.
-    bool Closing = false;
+    bool Closing() const { return exit_.Leaving(); }
 
 private:
     QNSOUND* Play(const char* sound);
-    /// Closes the store when `click` has played (at once without one).
-    void CloseAfter(QNSOUND* click);
-
-    QNTIMER closeTimer_;
-    double closeDelay_ = 0.0;
-    bool popRequested_ = false;
+    CLICKEDEXIT exit_;
     void Post(const char* message);
     void Error(const char* message);
     void SetBuyEnabled(bool on);

@@ -62,7 +62,7 @@ AIPILOT::~AIPILOT()
 {
     ReleaseTarget();
     if (State == PILOTSTATE::DOGFIGHT)
-        attackingPlayer_ = false;
+        TakePlayer(false);
     if (--pilots_ == 0)
         claims_.Destroy();
 }
@@ -145,9 +145,10 @@ void AIPILOT::PickWeapon(float cheetahFrom)
 void AIPILOT::EnterState(PILOTSTATE next)
 {
     if (State == PILOTSTATE::DOGFIGHT)
-        attackingPlayer_ = false;
+        TakePlayer(false);
     Previous = State;
     State = next;
+    ++StateChanges;
     Approach.Stop();
     RouteTask.Stop();
     Fly.Stop();
@@ -156,6 +157,7 @@ void AIPILOT::EnterState(PILOTSTATE next)
     switch (next) {
     case PILOTSTATE::WAIT:
         ReleaseTarget();
+        refused_.clear();
         WaitTime = RandomRange(0.0f, 1.0f) * kWaitSpan + (ship ? kWaitWithShip : kWaitWithoutShip);
         break;
     case PILOTSTATE::CHOOSE_FOE:
@@ -195,7 +197,7 @@ void AIPILOT::EnterState(PILOTSTATE next)
         Watch.SteerLimit = 15.0f;
         Watch.BreakDistance = 40.0f;
         Watch.Start();
-        attackingPlayer_ = true;
+        TakePlayer(true);
         break;
     case PILOTSTATE::SHOOT:
         PickWeapon(0.6f);
@@ -313,7 +315,7 @@ TASKSTATUS AIPILOT::Update()
         StateDogfight();
         break;
     case PILOTSTATE::SHOOT:
-        ShootStep();
+        StateShoot();
         break;
     case PILOTSTATE::FLY_OUT:
         return StateFlyOut();
@@ -342,6 +344,7 @@ void AIPILOT::StateWait()
 void AIPILOT::StateGoToWatched()
 {
     PILOTSHIP* ship = ship_.Get();
+    refused_.clear();
     if (ship && world_.SceneCurrent()) {
         ship->Undock();
         SetFlight(*ship);
@@ -354,8 +357,12 @@ void AIPILOT::StateGoToWatched()
 
 void AIPILOT::StateDecide()
 {
-    PlayerAttackable = world_.PlayerShip() && !world_.PlayerShipDocked() && !attackingPlayer_;
-    StationTargets = PlayerAtHome && world_.StationThreats() > StationThreatThreshold;
+    // What a chooser found missing holds for the decision that follows it: looked at afresh, the
+    // same empty choice would be made again at once, every frame, with no way out.
+    if (Previous != PILOTSTATE::CHOOSE_FOE && Previous != PILOTSTATE::CHOOSE_PART) {
+        PlayerAttackable = world_.PlayerShip() && !world_.PlayerShipDocked() && !PlayerTaken();
+        StationTargets = PlayerAtHome && world_.StationThreats() > StationThreatThreshold;
+    }
     if (ReturnFlag)
         EnterState(PILOTSTATE::RETURN);
     else if (StationTargets)
@@ -383,7 +390,7 @@ void AIPILOT::StateChooseFoe()
                 return;
             }
         }
-    } else if (QNITEM* player = world_.PlayerShip(); player && !world_.PlayerShipDocked() && !attackingPlayer_) {
+    } else if (QNITEM* player = world_.PlayerShip(); player && !world_.PlayerShipDocked() && !PlayerTaken()) {
         SetTarget(player);
         if (ship)
             ship->SetTargetNode(player);
@@ -404,7 +411,7 @@ void AIPILOT::StateChoosePart()
     std::vector<QNITEM*> parts;
     world_.PartsOfKind(world_.ShownView(), kAttackOrder[KindCursor], parts);
     for (QNITEM* part : parts) {
-        if (!part || IsClaimed(part))
+        if (!part || IsClaimed(part) || IsRefused(part))
             continue;
         SetTarget(part);
         TargetMode = 2;
@@ -444,19 +451,39 @@ void AIPILOT::StateAttackRun()
     }
     if (status != TASKSTATUS::DONE)
         return;
+    if (LooksAtTarget())
+        EnterState(PILOTSTATE::SHOOT);
+    else
+        RefuseTarget();
+}
+
+bool AIPILOT::LooksAtTarget()
+{
     PILOTSHIP* ship = ship_.Get();
     QNITEM* target = target_.Get();
-    QNITEM* hit = ship ? ship->LookAhead(kLookNear, kLookFar) : nullptr;
-    const bool onTarget = hit && target &&
-                          (hit == target || (world_.KindOf(target) == static_cast<std::int32_t>(ITEM_DOCK) &&
-                                             world_.KindOf(hit) == KIND_COLLSHIP &&
-                                             world_.CompanyOf(hit) == world_.CompanyOf(target)));
-    if (onTarget) {
-        EnterState(PILOTSTATE::SHOOT);
-    } else {
-        ReleaseTarget();
-        EnterState(PILOTSTATE::DECIDE);
-    }
+    if (!ship)
+        return false;
+    // The look starts at the hull rather than kLookNear ahead: a ship that coasted in closer
+    // than that would look past the part it faces, and past a body between them.
+    QNITEM* hit = ship->LookAhead(std::min(kLookNear, ship->BoxRadius()), kLookFar);
+    return hit && target &&
+           (hit == target || (world_.KindOf(target) == static_cast<std::int32_t>(ITEM_DOCK) &&
+                              world_.KindOf(hit) == KIND_COLLSHIP && world_.CompanyOf(hit) == world_.CompanyOf(target)));
+}
+
+void AIPILOT::RefuseTarget()
+{
+    // The part is passed over by the choices that follow until the pilot leaves the site: from
+    // where the ship stands the same look would fail again.
+    if (QNITEM* target = target_.Get(); target && TargetMode == 2)
+        refused_.emplace_back(target);
+    ReleaseTarget();
+    EnterState(PILOTSTATE::DECIDE);
+}
+
+bool AIPILOT::IsRefused(const QNITEM* node) const
+{
+    return std::any_of(refused_.begin(), refused_.end(), [node](const QNWEAK<QNITEM>& r) { return r.Get() == node; });
 }
 
 void AIPILOT::StateDogfight()
@@ -482,6 +509,17 @@ void AIPILOT::StateDogfight()
     QNVEC3 at;
     if (ship && world_.Locate(target_.Get(), at) && (at - ship->World().Translation()).Length() <= kShootRange)
         ShootStep();
+}
+
+void AIPILOT::StateShoot()
+{
+    // What the weapon's line meets first is what it strikes: a part hidden behind another body,
+    // or the nose turned off it, is let go as the attack run's look would let it go.
+    if (ship_.Get() && target_.Get() && !LooksAtTarget()) {
+        RefuseTarget();
+        return;
+    }
+    ShootStep();
 }
 
 void AIPILOT::ShootStep()
@@ -514,7 +552,9 @@ TASKSTATUS AIPILOT::StateFlyOut()
         return TASKSTATUS::UNDER_WAY;
     }
     const TASKSTATUS status = RouteTask.Step();
-    if (status == TASKSTATUS::DONE)
+    // A route that found no way out decides anew too (the return flag then takes the ship home):
+    // left in this state the ship would hang where it is for good.
+    if (status == TASKSTATUS::DONE || status == TASKSTATUS::FAILED)
         EnterState(PILOTSTATE::DECIDE);
     return status;
 }
@@ -525,8 +565,10 @@ void AIPILOT::StateReturn()
     if (ship) {
         ship->StopMotion();
         if (AtOwnSite) {
+            // Home with nothing to do: the pilot waits, as after a jump home. Deciding again
+            // would only lead out and back here, frame after frame.
             ReturnFlag = false;
-            EnterState(PILOTSTATE::DECIDE);
+            EnterState(PILOTSTATE::WAIT);
         } else if (ship->StartHyperjump(world_.HomeView(), RandomCorner())) {
             ReturnFlag = false;
             EnterState(PILOTSTATE::WAIT);

@@ -8,6 +8,12 @@
 /// kReturnFraction away from home sets the return flag, which DECIDE turns into RETURN; a ship
 /// outside the view the player sees returns at once unless it waits, travels or decides.
 ///
+/// No loop without a way out. A pilot that finds itself home with nothing to do (RETURN at its
+/// own site) waits. A chooser's verdict (no foe, no free part) holds for the decision that follows
+/// it, which then flies out and home. A part the attack run's look cannot reach, or that the
+/// shooting ship's line no longer meets first, is released and passed over by the next choices
+/// at that site.
+///
 /// Sharing between pilots: the claimed targets (an IDSET of 64-bit identities, made by the
 /// first pilot and freed by the last) so that no two pilots pick the same station part, and the
 /// flag of the one pilot that dogfights the player.
@@ -15,6 +21,7 @@
 /// The ship and the target are weak handles; every state that may run without a ship checks.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/util/qn_item.h"
 #include "engine/util/qntimer.h"
@@ -95,6 +102,7 @@ public:
 
     PILOTSTATE State = PILOTSTATE::IDLE;
     PILOTSTATE Previous = PILOTSTATE::IDLE;
+    std::uint64_t StateChanges = 0;   ///< states entered since construction
     float WaitTime = 0.0f;
     QNTIMER StateTimer;
     std::uint32_t KindCursor = 0;
@@ -104,6 +112,9 @@ public:
     bool AtOwnSite = false;
     bool PlayerAtHome = false;
     std::uint32_t TargetMode = 0;   ///< 2 while a station part is the target
+    /// Whether this pilot takes part in the one-at-a-time fight with the player's ship (the
+    /// shared flag). A pilot flying for the player (a mercenary) neither takes nor heeds it.
+    bool FightsPlayer = true;
     BACKOFF BackOff = BACKOFF::NONE;
     QNTIMER BackOffTimer;
     /// Threats above this make the player's station worth attacking.
@@ -121,6 +132,12 @@ private:
     void StepBackOff(PILOTSHIP& ship);
     void PickWeapon(float cheetahFrom);
     void ShootStep();
+    void StateShoot();
+    /// Whether the first body along the nose is the target (or, for a dock, a ship of its company).
+    bool LooksAtTarget();
+    /// Releases a target the look cannot reach and decides anew.
+    void RefuseTarget();
+    bool IsRefused(const QNITEM* node) const;
     void SetFlight(PILOTSHIP& ship);
     void StateWait();
     void StateGoToWatched();
@@ -133,11 +150,19 @@ private:
     TASKSTATUS StateFlyOut();
     void StateReturn();
     static std::uint64_t IdentityOf(const QNITEM* node);
+    /// Whether another pilot already fights the player, as this pilot heeds it.
+    bool PlayerTaken() const { return FightsPlayer && attackingPlayer_; }
+    void TakePlayer(bool on)
+    {
+        if (FightsPlayer)
+            attackingPlayer_ = on;
+    }
 
     PILOTWORLD& world_;
     PILOTSHIPREF ship_;
     QNWEAK<QNITEM> target_;
     std::uint64_t claimed_ = 0;     ///< identity this pilot put in the claimed list (0: none)
+    std::vector<QNWEAK<QNITEM>> refused_;   ///< parts its look could not reach at this site
 
     static inline IDSET claims_;
     static inline std::uint32_t pilots_ = 0;

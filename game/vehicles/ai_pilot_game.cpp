@@ -1,6 +1,7 @@
 #include "game/vehicles/ai_pilot_game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -9,11 +10,13 @@
 #include "engine/physics/qnphysworld.h"
 #include "engine/scene/node_bounds.h"
 #include "engine/scene/scene.h"
+#include "engine/util/qnapp_state.h"
 #include "engine/util/qnmath.h"
 #include "game/vehicles/ai_pilot.h"
 #include "game/vehicles/collship.h"
 #include "game/world/ai_company.h"
 #include "game/world/game_globals.h"
+#include "game/world/item_types.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 
@@ -36,7 +39,19 @@ public:
     explicit SHIPCONTROL(COLLSHIP* ship) : ship_(ship) {}
 
     bool IsDestroyed() const override { return !ship_ || ship_->IsDestroyed(); }
-    bool InContact() const override { return ship_ && ship_->InContact; }
+    // A contact does not follow the ship to another site: the flag a jump carried along (its
+    // contact never reported an end) is cleared on arrival, or the ship would back off forever.
+    bool InContact() const override
+    {
+        COLLSHIP* ship = ship_.Get();
+        if (!ship)
+            return false;
+        const std::uint32_t view = View();
+        if (view != contactView_)
+            ship->InContact = 0;
+        contactView_ = view;
+        return ship->InContact != 0;
+    }
     QNMATRIX World() const override { return ship_ ? ship_->GetWorldMatrix() : QNMATRIX(); }
     std::uint32_t View() const override
     {
@@ -72,14 +87,34 @@ public:
     }
     float LinearDamping() const override { return linear_; }
     float AngularDamping() const override { return angular_; }
-    // The linear damping asked for is kept but not applied: the ship's speed comes from its
-    // throttle, and a damping above the hull's own would take it away between throttle steps.
+    // The angular damping reaches the body; the linear one is applied by Damp.
     void SetDamping(float linear, float angular) override
     {
         linear_ = linear;
         angular_ = angular;
         if (ship_)
             ship_->SetFlightDamping(angular);
+    }
+    /// Applies a linear damping above the hull's own over `dt` seconds, after the pilot's step.
+    /// On the body itself it would fight the throttle, which sets the speed between its steps
+    /// (at the ship's mass a damping of 0.25 holds it to a crawl of a few units a second). In the
+    /// throttle's terms a damped body under a thrust settles at the speed the thrust asks for,
+    /// losing share 1 - exp(-c dt / m) of the difference each step: so the velocity moves by that
+    /// share toward the throttle's speed along the nose, and the ship stops soon after its
+    /// thrust does rather than coasting on.
+    void Damp(float dt)
+    {
+        COLLSHIP* ship = ship_.Get();
+        QNBODY* body = ship ? PhysicsBodyOf(ship) : nullptr;
+        if (!body || linear_ <= COLLSHIP::kLinearDamping || dt <= 0.0f || body->GetMass() <= 0.0f)
+            return;
+        const float share = 1.0f - std::exp(-linear_ * dt / body->GetMass());
+        const QNVEC3 nose = ship->GetWorldMatrix().Row(2).Normalize();
+        const QNVEC3 wanted = nose * (COLLSHIP::kTopSpeed * std::clamp(ship->Throttle, -1.0f, 1.0f));
+        const QNVEC3 v = body->GetLinearVelocity();
+        const QNVEC3 damped = v + (wanted - v) * share;
+        body->SetLinearVelocity(damped);
+        ship->Speed = QNVEC3::Dot(damped, nose) / COLLSHIP::kTopSpeed;
     }
     void StopMotion() override
     {
@@ -132,20 +167,26 @@ public:
         for (const QNNODEHIT& hit : hits) {
             if (!hit.Node || hit.Node == ship_.Get() || ship_->IsAncestorOf(hit.Node))
                 continue;
-            return hit.Node->FindAncestor(QNCF_LEVEL_GAME);
+            QNNODE* object = hit.Node->FindAncestor(QNCF_LEVEL_GAME);
+            // A missile or an effect in flight is no obstacle: it is gone the next moment.
+            const std::uint32_t kind = object ? NodeKindClass(object->Kind) : CLASS_PLAIN;
+            if (kind == CLASS_PROJECTILE || kind == CLASS_EFFECT)
+                continue;
+            return object;
         }
         return nullptr;
     }
 
 private:
     QNWEAK<COLLSHIP> ship_;
+    mutable std::uint32_t contactView_ = ~0u;
     float linear_ = COLLSHIP::kLinearDamping;
     float angular_ = COLLSHIP::kAngularDamping;
 };
 
 class GAMEWORLD : public PILOTWORLD {
 public:
-    explicit GAMEWORLD(AICOMPANY& company) : company_(company) {}
+    explicit GAMEWORLD(COMPANY& company) : company_(company) {}
 
     static QNSCENE* Scene() { return GameScenes.Space ? GameScenes.Space : QNSCENE::Current; }
     bool SceneCurrent() const override { return QNSCENE::Current && QNSCENE::Current == Scene(); }
@@ -237,7 +278,7 @@ private:
         return player != &company_ ? player : nullptr;
     }
 
-    AICOMPANY& company_;
+    COMPANY& company_;
 };
 
 class COMPUTERPILOT : public COMPANYPILOT {
@@ -285,6 +326,9 @@ public:
         if (COLLSHIP* ship = ship_.Get())
             ship->Throttle = 0.0f;
         pilot_.Update();
+        // An idle pilot leaves the ship to whoever moves it.
+        if (control_ && ship_.Get() && pilot_.IsActive())
+            control_->Damp(QNFRAMESTATS::FrameTime);
     }
 
     AIPILOT& Pilot() { return pilot_; }
@@ -302,6 +346,11 @@ private:
 PILOTSHIP* MakePilotShip(COLLSHIP* ship)
 {
     return new SHIPCONTROL(ship);
+}
+
+PILOTWORLD* MakePilotWorld(COMPANY& company)
+{
+    return new GAMEWORLD(company);
 }
 
 COMPANYPILOT* MakeComputerPilot(AICOMPANY& company)

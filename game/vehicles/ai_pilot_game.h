@@ -7,6 +7,8 @@
 /// throttle is cleared before each pilot step, as an applied force would be).
 
 class AICOMPANY;
+class COMPANY;
+class PILOTWORLD;
 class AIPILOT;
 class COMPANYPILOT;
 class COLLSHIP;
@@ -17,6 +19,9 @@ inline constexpr float kFullThrust = 70.0f;
 
 /// The pilot interface of `ship` (owned by the caller).
 PILOTSHIP* MakePilotShip(COLLSHIP* ship);
+/// The game as the pilots of `company` see it: the in-game scene, the player, the stations and
+/// the sites (owned by the caller).
+PILOTWORLD* MakePilotWorld(COMPANY& company);
 /// The company's pilot (owned by the company).
 COMPANYPILOT* MakeComputerPilot(AICOMPANY& company);
 void InstallComputerPilots();

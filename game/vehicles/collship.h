@@ -91,6 +91,7 @@ public:
     void SetPilotAboard(bool aboard) override { PilotAboard = aboard ? 1 : 0; }
     void SetDocked(bool docked) override { Docked = docked ? 1 : 0; }
     void SetDock(DAMAGEABLE* dock) override { Dock = dock; }
+    void SetSky(GAMENODE* sky) override;
     /// A store purchase: the weapon for the player, not selected.
     bool InstallWeapon(std::uint32_t type) override { return InstallWeapon(type, true, false); }
 

@@ -61,6 +61,11 @@ QNMATRIX COLLSHIP::CornerMatrix(std::uint32_t corner)
     return x * y * t;
 }
 
+void COLLSHIP::SetSky(GAMENODE* sky)
+{
+    Stars = dynamic_cast<STARS*>(sky);
+}
+
 bool COLLSHIP::StartHyperjump(SITE* site, std::uint32_t corner)
 {
     if (!site || corner > 7)

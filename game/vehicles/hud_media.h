@@ -53,7 +53,6 @@ struct HUDMEDIA {
 /// Registers each picture's texture from `folder` + name + ".dds" and its quad.
 void RegisterHudMedia(QNRESOURCES& resources, const char* folder, const HUDMEDIA* media, std::size_t count);
 
-/// Registers a sound of the HUD (not positional).
 /// Registers sound `name`; `positioned` sounds play in the world (a vehicle's collision), the
 /// others at the player's ear (the HUD's own).
 void RegisterHudSound(QNRESOURCES& resources, const char* name, const char* file, bool positioned = false);

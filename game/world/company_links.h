@@ -31,6 +31,9 @@ public:
     virtual void SetDocked(bool docked) = 0;
     /// The dock that takes the ship's damage while it is docked (null: none).
     virtual void SetDock(DAMAGEABLE*) {}
+    /// The star backdrop that the ship keeps centred on itself while the player flies it and
+    /// carries through its jumps (not owned; null: none).
+    virtual void SetSky(GAMENODE*) {}
     /// Installs rack weapon `weaponId` (69-74); false when its slot is taken.
     virtual bool InstallWeapon(std::uint32_t weaponId) = 0;
 };

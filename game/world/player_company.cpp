@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/input/qninputmap.h"
@@ -21,6 +22,7 @@
 #include "game/world/crew.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
+#include "game/world/mercenary_crew.h"
 #include "game/world/player_controls.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
@@ -99,6 +101,8 @@ PLAYERCOMPANY::PLAYERCOMPANY(std::int32_t view, std::uint32_t identity, COMPANY*
     (new BLACKMARKETPORTAL(site, portalAt, View))->SetState(3, 0, false, true);
     site->SetState(3, 0, false, true);
     EnterSuit();
+    if (MERCENARYCREW::Make)
+        Mercenaries.reset(MERCENARYCREW::Make(*this));
 }
 
 PLAYERCOMPANY::~PLAYERCOMPANY()
@@ -218,6 +222,9 @@ void PLAYERCOMPANY::SetShip(GAMENODE* ship)
     if (auto* damageable = dynamic_cast<DAMAGEABLE*>(ship))
         damageable->Active = true;
     ship->SetState(3, 0, false, true);
+    // The sky follows the ship while the player flies it, and goes with it through a jump.
+    if (COMPANYSHIP* control = ShipOf(ship))
+        control->SetSky(Sky.Get());
     if (COLLECTORSHIPDOCK* dock = Dock())
         dock->SetShip(dynamic_cast<DAMAGEABLE*>(ship));
 }
@@ -406,6 +413,21 @@ void PLAYERCOMPANY::AimedName(const STATIONPART* part, char* out, std::size_t si
         std::snprintf(out, size, "%s", name);
 }
 
+void PLAYERCOMPANY::ShowAimedName(QNQUEUEDMESSAGE* line, const STATIONPART* aimed)
+{
+    // The status line shows a post at its next update and keeps it until the next post, so the
+    // name is there while the part is aimed at and gone the frame the aim leaves it. The message
+    // line, where each line waits behind the one showing, is left to the refusals: a name
+    // posted there queues behind them, outlives the aim, and takes turns with them.
+    if (!line || line->ReadPos != line->WritePos)
+        return;
+    char name[QNQUEUEDMESSAGE::kLineSize] = "";
+    if (aimed)
+        AimedName(aimed, name, sizeof name);
+    if (std::strcmp(line->Shown(), name) != 0)
+        line->Post("%s", name);
+}
+
 bool PLAYERCOMPANY::IsStill(const GAMENODE* node) const
 {
     return node->IsSlowerThan(kSlow) && node->IsTurningSlowerThan(kSlow);
@@ -471,6 +493,8 @@ void PLAYERCOMPANY::Update()
     else if (!WatchedFreighter.Get())
         WatchedFreighter = port->Freighter();
     TakeStoreOrder();
+    if (Mercenaries)
+        Mercenaries->Update();
     SITE* shipSite = ShipSite();
     AtOwnSite = !Ship() || shipSite == Site();
     switch (Mode) {
@@ -498,14 +522,8 @@ void PLAYERCOMPANY::UpdateSuit()
     if (station)
         station->Update();
     STATIONPART* aimed = station ? station->Selected.Get() : nullptr;
-    // The part in the sights is named on the suit's message line (a repeat of the line
-    // showing is dropped by the line, so it stays up while aimed at).
-    if (aimed && control)
-        if (QNQUEUEDMESSAGE* line = control->MessageLine()) {
-            char name[QNQUEUEDMESSAGE::kLineSize];
-            AimedName(aimed, name, sizeof name);
-            line->Post("%s", name);
-        }
+    if (control)
+        ShowAimedName(control->StatusLine(), aimed);
     SITE* site = Site();
     NoEnemies = !site || site->Targets().Count() == 0;
 

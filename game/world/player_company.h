@@ -10,16 +10,19 @@
 ///
 /// Its notices (sales, purchases, interest, refusals) go to the current HUD's lower message
 /// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise. The HUDs
-/// register their lines in HudLines.
+/// register their lines in HudLines. In the suit the aimed part's name is on the HUD's upper
+/// line, for as long as the part is aimed at.
 
 #include <cstdarg>
 #include <cstddef>
+#include <memory>
 
 #include "engine/util/qn_item.h"
 #include "game/world/company.h"
 
 class QNSOUND;
 class QNQUEUEDMESSAGE;
+class MERCENARYCREW;
 
 /// Actions of the default control table that the player's commands read.
 enum PLAYERACTION : std::uint32_t {
@@ -129,6 +132,8 @@ public:
     QNWEAK<GAMENODE> WatchedFreighter;
     /// The site the ship was lost at away from home: entering the suit switches the view back.
     QNWEAK<SITE> ReturnSite;
+    /// The hired mercenary ships, stepped after the store hand-over (null: none are made).
+    std::unique_ptr<MERCENARYCREW> Mercenaries;
     /// The eject camera: this far from the ship, tilted this far back (degrees), looking at a
     /// point this far ahead of it.
     static constexpr float kEjectCameraDistance = 10.0f;
@@ -160,6 +165,9 @@ private:
     void DockCommand();
     /// Action 87, or Escape while the ranking panel shows: toggles the vehicle HUD's ranking.
     void UpdateRanking(GAMENODE* vehicle);
+    /// The aimed part's name on the suit HUD's status line, kept to what is aimed at now (a
+    /// blank line when nothing is).
+    static void ShowAimedName(QNQUEUEDMESSAGE* line, const STATIONPART* aimed);
     bool IsStill(const GAMENODE* node) const;
     SITE* ShipSite() const;
     /// The view leaves the return site for the own site (its sky and comet with it).

@@ -10,6 +10,7 @@
 #include "engine/scene/mercenary_state.h"
 #include "engine/scene/node_chain.h"
 #include "engine/scene/node_slots.h"
+#include "engine/sound/qnsound.h"
 #include "engine/util/qnmath.h"
 #include "engine/util/qnsystem.h"
 #include "game/world/ai_company.h"
@@ -323,6 +324,12 @@ void SPACE::Update()
 {
     if (IsLoading())
         return;
+    // Back from the menu: the theme it silenced plays again.
+    if (ThemeHeld) {
+        ThemeHeld = false;
+        if (QNSOUND* theme = Resources.SoundIfAny(PLAYERCOMPANY::kThemeSound))
+            theme->Play(QNSOUND::kForever);
+    }
     COMPANY** table = Companies();
     for (std::uint32_t v = 0; v < kViews; ++v) {
         if (table[v])
@@ -334,8 +341,14 @@ void SPACE::Update()
 
     if (QNKEYBOARD::KeyEvent() == kPauseKey)
         Pause();
-    if (QNINPUTMAP::Value(kEscapeAction) != 0.0f && SceneRoot().FindChild("MAINMENU"))
+    if (QNINPUTMAP::Value(kEscapeAction) != 0.0f && SceneRoot().FindChild("MAINMENU")) {
         RequestPush("MAINMENU");
+        // The menu plays its own music: the theme waits until the game is back.
+        if (QNSOUND* theme = Resources.SoundIfAny(PLAYERCOMPANY::kThemeSound); theme && theme->Looping()) {
+            theme->Stop();
+            ThemeHeld = true;
+        }
+    }
     if (ChatterTimer.PeriodsElapsed() > 0) {
         const int index = RoundToInt(RandomRange(0.0f, static_cast<float>(kChatterSounds - 1)));
         Resources.FindSound("chatter", index)->Play(0);
@@ -355,6 +368,7 @@ void SPACE::DeleteCompanies()
 
 void SPACE::Leave()
 {
+    ThemeHeld = false;
     DeleteCompanies();
     FreePathPlanners();
     for (IDSET& turns : ViewTurns)

@@ -4,7 +4,8 @@
 /// Entering it starts a new game: the per-view worlds, planners and turn sets, the default
 /// controls, the four companies in their own views (the player's view is the one enabled view)
 /// and their work orders. Its update drives the companies and the turn sets, pauses on Pause,
-/// pushes the main menu on Escape and plays radio chatter. Leaving it ends the game and frees
+/// pushes the main menu on Escape (the theme silent under the menu's music until the game is
+/// back) and plays radio chatter. Leaving it ends the game and frees
 /// everything the game made. There is no resuming a game once it is left.
 ///
 /// Registration runs behind a load screen with a bar that grows by one step per registration
@@ -87,6 +88,8 @@ public:
     QNWEAK<GAMENODE> LoadScreen;
     std::uint32_t LoadCount = 0;
     QNTIMER ChatterTimer;
+    /// The theme was stopped for the menu pushed over the game; it plays again on the return.
+    bool ThemeHeld = false;
 
     /// Draws one frame of the current scene while loading (render and present only; a quit
     /// seen there stays pending). Replaceable by tests.

@@ -26,6 +26,12 @@
 // the new ones continuing and returns the ids removed in the last phase to the free stack,
 // the earliest removed on top; an id is never reused within the phase that removed it.
 //
+// A report walks the buckets in order, each bucket's chain from its head. The walk is kept
+// as an array of the records in that order, rebuilt at the first report after a record joins
+// or leaves a bucket. While no pair is new or ended (a resting world, or motion that changes
+// no pair), a report batch is a copy from that array: the same pairs in the same order and
+// the same iterator, without the walk over mostly empty buckets.
+//
 // All storage (objects, pair records, disabled bits, buckets) is allocated at creation.
 
 #include "physics/collision/axis_sort_space.h"
@@ -37,6 +43,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <typeinfo>
 
 #include "physics/collision/error.h"
 #include "physics/collision/model.h"
@@ -47,7 +54,7 @@ namespace {
 
 constexpr MeU8 kMin = 0;
 constexpr MeU8 kMax = 1;
-constexpr MeU8 kSentinel = 255;
+constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
 constexpr unsigned kDisabledBit = 4;
 // A move longer than this many of the thinnest slab a placement walks is made as a placement.
 constexpr MeReal kLongMoveSlabs = 2;
@@ -93,8 +100,26 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
     const std::size_t cap = static_cast<std::size_t>(maxObjects);
 
     objects_ = AllocZeroed<Object>(cap);
-    for (Endpoint*& e : ends_)
-        e = AllocZeroed<Endpoint>(2 * cap);
+    // Two endpoints per id and the two sentinels, on a cache-line boundary.
+    for (int k = 0; k < 3; ++k) {
+        endsBlock_[k] = MeMemoryAPI.createZeroed(sizeof(Endpoint) * (2 * cap + 2) + 64);
+        if (!endsBlock_[k])
+            return false;
+        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(endsBlock_[k]) + 63) & ~std::uintptr_t{63};
+        ends_[k] = reinterpret_cast<Endpoint*>(at);
+        slots_[k] = AllocZeroed<std::uint32_t>(2 * cap);
+        if (!slots_[k])
+            return false;
+        // Every endpoint starts off the list, owned by its id.
+        for (std::uint32_t i = 0; i < 2 * cap; ++i) {
+            slots_[k][i] = i;
+            ends_[k][i].next = ends_[k][i].prev = kNoLink;
+            ends_[k][i].tag = static_cast<int>(i);
+        }
+    }
+    layOut_ = AllocZeroed<Endpoint>(2 * cap + 2);
+    if (!layOut_)
+        return false;
     freeIds_ = AllocZeroed<int>(cap);
     pendingIds_ = AllocZeroed<int>(cap);
     for (int k = 0; k < 3; ++k) {
@@ -121,6 +146,11 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
     while (bucketCount_ * 2 <= static_cast<std::uint32_t>(maxPairs / 10))
         bucketCount_ *= 2;
     buckets_ = AllocZeroed<PairNode*>(bucketCount_);
+    reportOrder_ = AllocZeroed<McdModelPair*>(static_cast<std::size_t>(maxPairs));
+    reportBucket_ = AllocZeroed<int>(static_cast<std::size_t>(maxPairs));
+    bucketStart_ = AllocZeroed<int>(static_cast<std::size_t>(bucketCount_) + 1);
+    if (!reportOrder_ || !reportBucket_ || !bucketStart_)
+        return false;
     disabledBits_ = AllocZeroed<std::uint32_t>(cap * (cap - 1) / 2 / 32 + 1);
     if (!objects_ || !ends_[0] || !ends_[1] || !ends_[2] || !freeIds_ || !pendingIds_ || !stamps_ || !updateBits_ ||
         !buckets_ || !disabledBits_)
@@ -134,9 +164,10 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
         objects_[k].id = -1;
     }
     freeCount_ = maxObjects;
+    const std::uint32_t low = 2 * static_cast<std::uint32_t>(maxObjects), high = low + 1;
     for (int k = 0; k < 3; ++k) {
-        low_[k] = Endpoint{&high_[k], nullptr, -FLT_MAX, -1, kSentinel};
-        high_[k] = Endpoint{nullptr, &low_[k], FLT_MAX, -1, kSentinel};
+        *Low(k) = Endpoint{high, kNoLink, -FLT_MAX, -1, {0, 0, 0, 0}};
+        *High(k) = Endpoint{kNoLink, low, FLT_MAX, -1, {0, 0, 0, 0}};
     }
     newList_.next = newList_.prev = &newList_;
     endedList_.next = endedList_.prev = &endedList_;
@@ -147,10 +178,15 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
 void McdAxisSortSpace::Release()
 {
     MeMemoryAPI.destroy(objects_);
-    for (Endpoint*& e : ends_) {
-        MeMemoryAPI.destroy(e);
-        e = nullptr;
+    for (int k = 0; k < 3; ++k) {
+        MeMemoryAPI.destroy(endsBlock_[k]);
+        MeMemoryAPI.destroy(slots_[k]);
+        endsBlock_[k] = nullptr;
+        ends_[k] = nullptr;
+        slots_[k] = nullptr;
     }
+    MeMemoryAPI.destroy(layOut_);
+    layOut_ = nullptr;
     MeMemoryAPI.destroy(freeIds_);
     MeMemoryAPI.destroy(pendingIds_);
     for (int k = 0; k < 3; ++k) {
@@ -176,6 +212,12 @@ void McdAxisSortSpace::Release()
     stamps_ = nullptr;
     MeMemoryAPI.destroy(updateBits_);
     MeMemoryAPI.destroy(buckets_);
+    MeMemoryAPI.destroy(reportOrder_);
+    MeMemoryAPI.destroy(bucketStart_);
+    MeMemoryAPI.destroy(reportBucket_);
+    reportBucket_ = nullptr;
+    reportOrder_ = nullptr;
+    bucketStart_ = nullptr;
     MeMemoryAPI.destroy(disabledBits_);
     MeFixedPoolDestroy(&pairPool_);
     objects_ = nullptr;
@@ -230,22 +272,16 @@ bool McdAxisSortSpace::OverlapBeyond(int a, int b, int axis) const
     return (apart & tested) == 0;
 }
 
-// a moved and is placed; b may be an object not yet placed when a box reaches FLT_MAX.
-void McdAxisSortSpace::OverlapBegins(int a, int b, int axis)
+// Two boxes now overlap on every active axis: the pair begins unless disabled. The mover is
+// placed; the other may be an object not yet placed whose endpoints a box at FLT_MAX reaches.
+void McdAxisSortSpace::Begin(int a, int b)
 {
-    if (!OverlapBeyond(a, b, axis) || !objects_[b].placed)
+    if (!objects_[b].placed)
         return;
     if (a > b)
         std::swap(a, b);
     if (!Disabled(a, b))
         PairBegins(a, b);
-}
-
-void McdAxisSortSpace::OverlapEnds(int a, int b, int axis)
-{
-    if (!OverlapBeyond(a, b, axis))
-        return;
-    PairEnds(a < b ? a : b, a < b ? b : a);
 }
 
 unsigned McdAxisSortSpace::GetCell(int a, int b) const
@@ -328,6 +364,7 @@ McdAxisSortSpace::PairNode* McdAxisSortSpace::Find(std::uint32_t key, PairNode**
 
 void McdAxisSortSpace::FreeNode(PairNode* node, PairNode** link)
 {
+    reportValid_ = false;
     *link = node->hashNext;
     ListUnlink(node);
     UnlinkFromIds(node);
@@ -362,6 +399,7 @@ void McdAxisSortSpace::PairBegins(int a, int b)
     node->key = key;
     node->hashNext = *link;
     *link = node;
+    reportValid_ = false;
     node->next = node->prev = nullptr;
     ListPush(&newList_, node);
     LinkToIds(node);
@@ -390,102 +428,171 @@ int McdAxisSortSpace::GetPairCount() const
 
 // Endpoint lists.
 
-void McdAxisSortSpace::Unlink(Endpoint* e)
+void McdAxisSortSpace::Unlink(int k, Endpoint* e)
 {
-    e->prev->next = e->next;
-    e->next->prev = e->prev;
+    Prev(k, e)->next = e->next;
+    Next(k, e)->prev = e->prev;
 }
 
-void McdAxisSortSpace::InsertBefore(Endpoint* e, Endpoint* at)
+void McdAxisSortSpace::InsertBefore(int k, Endpoint* e, Endpoint* at)
 {
-    e->next = at;
+    const std::uint32_t index = IndexOf(k, e);
+    e->next = IndexOf(k, at);
     e->prev = at->prev;
-    at->prev->next = e;
-    at->prev = e;
+    Prev(k, at)->next = index;
+    at->prev = index;
 }
 
-void McdAxisSortSpace::InsertAfter(Endpoint* e, Endpoint* at)
+void McdAxisSortSpace::InsertAfter(int k, Endpoint* e, Endpoint* at)
 {
-    e->prev = at;
+    const std::uint32_t index = IndexOf(k, e);
+    e->prev = IndexOf(k, at);
     e->next = at->next;
-    at->next->prev = e;
-    at->next = e;
+    Next(k, at)->prev = index;
+    at->next = index;
 }
+
+void McdAxisSortSpace::SetBounds(int id, int k, MeReal min, MeReal max)
+{
+    boxes_[id].min[k] = min;
+    boxes_[id].max[k] = max;
+    End(k, id, kMin)->value = min;
+    End(k, id, kMax)->value = max;
+    // Axis j keeps axis j + 1 in slots 0-1 and axis j + 2 in slots 2-3.
+    for (int j : {(k + 1) % 3, (k + 2) % 3}) {
+        const int slot = (j + 1) % 3 == k ? 0 : 2;
+        for (int kind = 0; kind < 2; ++kind) {
+            Endpoint* e = End(j, id, kind);
+            e->other[slot] = min;
+            e->other[slot + 1] = max;
+        }
+    }
+}
+
+namespace {
+
+// A moving object's bounds on the two axes beyond the one it moves along (as the other
+// endpoints' copies order them), as wide as the reals on an inactive axis.
+struct Beyond {
+    MeReal lo[2], hi[2];
+};
+
+// The overlap on the axes beyond: that of the object whose endpoint is `p`.
+template <class Endpoint>
+bool Meets(const Beyond& s, const Endpoint* p)
+{
+    return !((s.lo[0] > p->other[1]) | (p->other[0] > s.hi[0]) | (s.lo[1] > p->other[3]) | (p->other[2] > s.hi[1]));
+}
+
+}  // namespace
 
 // When both endpoints of an object move the same way, an object X lying wholly in the
 // stretch that both pass would see its overlap begin with the first move and end with the
-// second. The first move recognises X from the value of X's other endpoint (adjacent in the
-// axis array), skips it and stamps it; the second move skips stamped objects.
+// second. The first move recognises X from the value of X's other endpoint, skips it and
+// stamps it; the second move skips stamped objects.
+
+namespace {
+
+inline Beyond BeyondOf(const McdAxisSortSpace::Box& b, unsigned mask, int k)
+{
+    Beyond s;
+    for (int i = 0; i < 2; ++i) {
+        const int j = (k + 1 + i) % 3;
+        const bool active = (mask & (1u << j)) != 0;
+        s.lo[i] = active ? b.min[j] : -FLT_MAX;
+        s.hi[i] = active ? b.max[j] : FLT_MAX;
+    }
+    return s;
+}
+
+}  // namespace
+
+// A passed endpoint matters only when its object overlaps the mover beyond the axis, which
+// its copies tell without a look at its box; that rare case then does what it must.
 
 void McdAxisSortSpace::MinUp(int k, Endpoint* e, bool skipStamped)
 {
-    Endpoint* p = e->next;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value < e->value) {
-        if (p->kind == kMax && p->owner != self && !(skipStamped && stamps_[p->owner] == stamp_))
-            OverlapEnds(self, p->owner, k);
-        p = p->next;
+    Endpoint* p = Next(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value < e->value) {
+        if (KindOf(p) == kMax && Meets(s, p)) {
+            const int x = Owner(p);
+            if (x != self && !(skipStamped && stamps_[x] == stamp_))
+                PairEnds(std::min(self, x), std::max(self, x));
+        }
+        p = Next(k, p);
     }
-    if (p != e->next) {
-        Unlink(e);
-        InsertBefore(e, p);
+    if (p != Next(k, e)) {
+        Unlink(k, e);
+        InsertBefore(k, e, p);
     }
 }
 
 void McdAxisSortSpace::MinDown(int k, Endpoint* e, const MeReal* skipAbove)
 {
-    Endpoint* p = e->prev;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value >= e->value) {
-        if (p->kind == kMax && p->owner != self) {
-            // p - 1 is X's min endpoint: the max endpoint that follows will pass it when it
-            // lies above the new max.
-            if (skipAbove && (p - 1)->value > *skipAbove)
-                stamps_[p->owner] = stamp_;
-            else
-                OverlapBegins(self, p->owner, k);
+    Endpoint* p = Prev(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value >= e->value) {
+        if (KindOf(p) == kMax && Meets(s, p)) {
+            const int x = Owner(p);
+            // The max endpoint that follows will pass X's min when that lies above the new max.
+            if (x != self) {
+                if (skipAbove && boxes_[x].min[k] > *skipAbove)
+                    stamps_[x] = stamp_;
+                else
+                    Begin(self, x);
+            }
         }
-        p = p->prev;
+        p = Prev(k, p);
     }
-    if (p != e->prev) {
-        Unlink(e);
-        InsertAfter(e, p);
+    if (p != Prev(k, e)) {
+        Unlink(k, e);
+        InsertAfter(k, e, p);
     }
 }
 
 void McdAxisSortSpace::MaxUp(int k, Endpoint* e, const MeReal* skipBelow)
 {
-    Endpoint* p = e->next;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value <= e->value) {
-        if (p->kind == kMin && p->owner != self) {
-            // p + 1 is X's max endpoint: the min endpoint that follows will pass it when it
-            // lies below the new min.
-            if (skipBelow && (p + 1)->value < *skipBelow)
-                stamps_[p->owner] = stamp_;
-            else
-                OverlapBegins(self, p->owner, k);
+    Endpoint* p = Next(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value <= e->value) {
+        if (KindOf(p) == kMin && Meets(s, p)) {
+            const int x = Owner(p);
+            // The min endpoint that follows will pass X's max when that lies below the new min.
+            if (x != self) {
+                if (skipBelow && boxes_[x].max[k] < *skipBelow)
+                    stamps_[x] = stamp_;
+                else
+                    Begin(self, x);
+            }
         }
-        p = p->next;
+        p = Next(k, p);
     }
-    if (p != e->next) {
-        Unlink(e);
-        InsertBefore(e, p);
+    if (p != Next(k, e)) {
+        Unlink(k, e);
+        InsertBefore(k, e, p);
     }
 }
 
 void McdAxisSortSpace::MaxDown(int k, Endpoint* e, bool skipStamped)
 {
-    Endpoint* p = e->prev;
-    const int self = e->owner;
-    while (p->kind != kSentinel && p->value > e->value) {
-        if (p->kind == kMin && p->owner != self && !(skipStamped && stamps_[p->owner] == stamp_))
-            OverlapEnds(self, p->owner, k);
-        p = p->prev;
+    Endpoint* p = Prev(k, e);
+    const int self = Owner(e);
+    const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
+    while (!IsSentinel(p) && p->value > e->value) {
+        if (KindOf(p) == kMin && Meets(s, p)) {
+            const int x = Owner(p);
+            if (x != self && !(skipStamped && stamps_[x] == stamp_))
+                PairEnds(std::min(self, x), std::max(self, x));
+        }
+        p = Prev(k, p);
     }
-    if (p != e->prev) {
-        Unlink(e);
-        InsertAfter(e, p);
+    if (p != Prev(k, e)) {
+        Unlink(k, e);
+        InsertAfter(k, e, p);
     }
 }
 
@@ -501,7 +608,6 @@ void McdAxisSortSpace::NextStamp()
 // the old ones on the axes after it, as the lists do.
 void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal max[3])
 {
-    Box& box = boxes_[id];
     const bool indexed = indexStates_[id] == 1;
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
@@ -510,8 +616,7 @@ void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal m
         Endpoint* hi = End(k, id, kMax);
         const MeReal oldMin = lo->value, oldMax = hi->value;
         const MeReal newMin = min[k], newMax = max[k];
-        lo->value = box.min[k] = newMin;
-        hi->value = box.max[k] = newMax;
+        SetBounds(id, k, newMin, newMax);
         if (newMax - newMin > maxLength_[k])
             maxLength_[k] = newMax - newMin;
         if (indexed) {
@@ -556,15 +661,17 @@ void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal m
 // overlap nothing.
 void McdAxisSortSpace::RebuildIndex()
 {
+    movesSinceLayOut_ = 0;
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
+        LayOut(k);
         int n = 0;
         // Placed endpoints only: the parked ones of objects not yet placed sit at the end.
-        for (Endpoint* e = low_[k].next; e->kind != kSentinel; e = e->next) {
-            if (!objects_[e->owner].placed)
+        for (Endpoint* e = Next(k, Low(k)); !IsSentinel(e); e = Next(k, e)) {
+            if (!objects_[Owner(e)].placed)
                 continue;
-            indexEntries_[k][n] = static_cast<int>(e - ends_[k]);
+            indexEntries_[k][n] = e->tag;
             indexValues_[k][n++] = e->value;
         }
         indexCount_[k] = n;
@@ -583,6 +690,34 @@ void McdAxisSortSpace::RebuildIndex()
             maxLength_[k] = std::max(maxLength_[k], boxes_[j].max[k] - boxes_[j].min[k]);
     }
     placedSinceCount_ = 0;
+}
+
+// The endpoints of the list in list order from place 0, then those off the list (of free
+// ids); links and places follow.
+void McdAxisSortSpace::LayOut(int k)
+{
+    const std::uint32_t count = 2 * static_cast<std::uint32_t>(capacity_);
+    const std::uint32_t low = count, high = count + 1;
+    std::uint32_t* slots = slots_[k];
+    Endpoint* ends = ends_[k];
+    std::uint32_t at = 0;
+    for (std::uint32_t i = ends[low].next; i != high; i = ends[i].next)
+        layOut_[at++] = ends[i];
+    const std::uint32_t listed = at;
+    for (std::uint32_t tag = 0; tag < count; ++tag)
+        if (ends[slots[tag]].next == kNoLink)
+            layOut_[at++] = ends[slots[tag]];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Endpoint& e = ends[i];
+        e = layOut_[i];
+        slots[e.tag] = i;
+        if (i < listed) {
+            e.prev = i == 0 ? low : i - 1;
+            e.next = i + 1 == listed ? high : i + 1;
+        }
+    }
+    ends[low].next = listed ? 0 : high;
+    ends[high].prev = listed ? listed - 1 : low;
 }
 
 // The index is worth rebuilding once indexed objects moved by about half the longest box.
@@ -615,28 +750,28 @@ McdAxisSortSpace::Endpoint* McdAxisSortSpace::FirstFrom(int k, MeReal value, boo
     // entries (not removed, placed again or moved far since).
     const int lo = IndexLowerBound(k, value);
     const int n = indexCount_[k];
-    Endpoint* e = &high_[k];
+    Endpoint* e = High(k);
     for (int d = 0; d < 8; ++d) {
         const int at = lo + ((d & 1) ? -(d + 1) / 2 : d / 2);
         if (at < 0 || at >= n)
             continue;
         const int entry = indexEntries_[k][at];
         if (indexStates_[entry >> 1] == 1) {
-            e = &ends_[k][entry];
+            e = End(k, entry >> 1, entry & 1);
             break;
         }
     }
     // The list is sorted: walk to the first endpoint past the value.
     if (above) {
-        while (e->prev->kind != kSentinel && e->prev->value > value)
-            e = e->prev;
-        while (e->kind != kSentinel && e->value <= value)
-            e = e->next;
+        while (!IsSentinel(Prev(k, e)) && Prev(k, e)->value > value)
+            e = Prev(k, e);
+        while (!IsSentinel(e) && e->value <= value)
+            e = Next(k, e);
     } else {
-        while (e->prev->kind != kSentinel && e->prev->value >= value)
-            e = e->prev;
-        while (e->kind != kSentinel && e->value < value)
-            e = e->next;
+        while (!IsSentinel(Prev(k, e)) && Prev(k, e)->value >= value)
+            e = Prev(k, e);
+        while (!IsSentinel(e) && e->value < value)
+            e = Next(k, e);
     }
     return e;
 }
@@ -747,20 +882,18 @@ void McdAxisSortSpace::PlaceEndpoints(int id, const MeReal min[3], const MeReal 
         indexStates_[id] = 2;
         placedSince_[placedSinceCount_++] = id;
     }
-    Box& box = boxes_[id];
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
         Endpoint* lo = End(k, id, kMin);
         Endpoint* hi = End(k, id, kMax);
         // Off the list while the index finds the new places.
-        Unlink(lo);
-        Unlink(hi);
-        lo->next = lo->prev = hi->next = hi->prev = nullptr;
-        lo->value = box.min[k] = min[k];
-        hi->value = box.max[k] = max[k];
-        InsertBefore(lo, FirstFrom(k, min[k], false));
-        InsertBefore(hi, FirstFrom(k, max[k], true));
+        Unlink(k, lo);
+        Unlink(k, hi);
+        lo->next = lo->prev = hi->next = hi->prev = kNoLink;
+        SetBounds(id, k, min[k], max[k]);
+        InsertBefore(k, lo, FirstFrom(k, min[k], false));
+        InsertBefore(k, hi, FirstFrom(k, max[k], true));
         const MeReal length = max[k] - min[k];
         maxLength_[k] = length > maxLength_[k] ? length : maxLength_[k];
     }
@@ -791,6 +924,7 @@ void McdAxisSortSpace::RefreshObject(Object* o, void* argument)
         return;
     if (o->placed && !LongMove(o->id, min, max)) {
         MoveEndpoints(o->id, min, max);
+        ++movesSinceLayOut_;
     } else {
         PlaceEndpoints(o->id, min, max);
         o->placed = 1;
@@ -811,13 +945,11 @@ int McdAxisSortSpace::InsertObject(void* data)
     o->data = data;
     o->placed = 0;
     for (int k = 0; k < 3; ++k) {
-        boxes_[id].min[k] = boxes_[id].max[k] = FLT_MAX;
+        SetBounds(id, k, FLT_MAX, FLT_MAX);
         for (MeU8 kind : {kMin, kMax}) {
             Endpoint* e = End(k, id, kind);
-            e->value = FLT_MAX;
-            e->owner = id;
-            e->kind = kind;
-            InsertBefore(e, &high_[k]);
+            e->tag = 2 * id + kind;
+            InsertBefore(k, e, High(k));
         }
     }
     SetObjectFlag(id, true);
@@ -835,10 +967,10 @@ bool McdAxisSortSpace::RemoveObject(int id)
     for (int k = 0; k < 3; ++k) {
         Endpoint* lo = End(k, id, kMin);
         Endpoint* hi = End(k, id, kMax);
-        Unlink(lo);
-        Unlink(hi);
+        Unlink(k, lo);
+        Unlink(k, hi);
         // Off the list: the index never starts a walk here.
-        lo->next = lo->prev = hi->next = hi->prev = nullptr;
+        lo->next = lo->prev = hi->next = hi->prev = kNoLink;
     }
     if (indexStates_[id] == 1)
         indexStates_[id] = 0;
@@ -891,6 +1023,7 @@ bool McdAxisSortSpace::SetObjectFlag(int id, bool flag)
 {
     if (!IsValidId(id))
         return false;
+    awake_ += (flag ? 1 : 0) - objects_[id].flag;
     objects_[id].flag = flag ? 1 : 0;
     const std::uint32_t bit = 1u << (id & 31);
     if (flag)
@@ -927,7 +1060,11 @@ bool McdAxisSortSpace::UpdateAllObjects(void* argument)
         return false;
     if (RefuseWhileReporting("McdAxisSortSpace::UpdateAllObjects"))
         return false;
-    for (int w = 0; w < updateWords_; ++w) {
+    // Moves scatter the lists over their arrays: laid out again once the moves since the
+    // last lay-out reach a few per endpoint.
+    if (movesSinceLayOut_ > 4 * static_cast<long long>(capacity_ - freeCount_) + 64)
+        RebuildIndex();
+    for (int w = 0; awake_ > 0 && w < updateWords_; ++w) {
         std::uint32_t bits = updateBits_[w];
         while (bits) {
             const int id = w * 32 + std::countr_zero(bits);
@@ -1008,6 +1145,59 @@ bool McdAxisSortSpace::EndChanges()
     return true;
 }
 
+void McdAxisSortSpace::BuildReportOrder()
+{
+    int n = 0;
+    for (std::uint32_t b = 0; b < bucketCount_; ++b) {
+        bucketStart_[b] = n;
+        for (PairNode* node = buckets_[b]; node; node = node->hashNext) {
+            reportBucket_[n] = static_cast<int>(b);
+            node->reportIndex = n++;
+        }
+    }
+    bucketStart_[bucketCount_] = n;
+    reportCount_ = n;
+    McdModelPair** last = reportOrder_ + n - 1;
+    for (std::uint32_t b = 0; b < bucketCount_; ++b)
+        for (PairNode* node = buckets_[b]; node; node = node->hashNext)
+            last[-node->reportIndex] = &node->pair;
+    reportValid_ = true;
+}
+
+// Every record continuing: the batch the walk below would give, from the report order.
+inline int McdAxisSortSpace::CopyReportOrder(McdSpacePairIterator* it, McdPairContainer* c)
+{
+    // Where the walk would resume: at the iterator's node, else after its bucket.
+    int from = reportCount_;
+    if (it->node)
+        from = static_cast<const PairNode*>(it->node)->reportIndex;
+    else if (it->bucket < 0)
+        from = 0;
+    else if (it->bucket < static_cast<int>(bucketCount_))
+        from = bucketStart_[it->bucket + 1];
+    const int take = std::min(c->size, reportCount_ - from);
+    c->newFirst = c->continuingFirst = c->size - take;
+    if (take == 0) {
+        it->bucket = static_cast<int>(bucketCount_);
+        it->node = nullptr;
+        return 0;
+    }
+    // The walk fills the container from its back: the stored order, read forward.
+    McdModelPair* const* in = reportOrder_ + (reportCount_ - from - take);
+    McdModelPair** out = c->array + c->newFirst;
+    if (take > 32)
+        std::memcpy(out, in, sizeof(McdModelPair*) * static_cast<std::size_t>(take));
+    else
+        for (int j = 0; j < take; ++j)
+            out[j] = in[j];
+    // The iterator stops after the last record taken: on its successor in the same bucket.
+    const int next = from + take;
+    it->bucket = reportBucket_[next - 1];
+    it->node = next < reportCount_ && reportBucket_[next] == it->bucket ? NodeOf(in[-1]) : nullptr;
+    // A full container may have more to follow, as with the walk.
+    return take == c->size ? 1 : 0;
+}
+
 int McdAxisSortSpace::GetPairs(McdSpacePairIterator* it, McdPairContainer* c)
 {
     c->endedCount = 0;
@@ -1015,6 +1205,16 @@ int McdAxisSortSpace::GetPairs(McdSpacePairIterator* it, McdPairContainer* c)
     c->newFirst = c->continuingFirst = c->continuingEnd = c->size;
     if (c->size <= 0 || !c->array)
         return 0;
+    if (newList_.next == &newList_ && endedList_.next == &endedList_) {
+        if (!reportValid_)
+            BuildReportOrder();
+        return CopyReportOrder(it, c);
+    }
+    return WalkBuckets(it, c);
+}
+
+int McdAxisSortSpace::WalkBuckets(McdSpacePairIterator* it, McdPairContainer* c)
+{
     bool complete = false;
     while (c->endedCount < c->newFirst) {
         PairNode* node = static_cast<PairNode*>(it->node);
@@ -1054,11 +1254,11 @@ McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int 
 
 int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
 {
-    auto* sap = dynamic_cast<McdAxisSortSpace*>(space);
-    if (!sap) {
+    // The class is final: a type comparison is enough, and cheaper than a cast that searches.
+    if (!space || typeid(*space) != typeid(McdAxisSortSpace)) {
         container->endedCount = 0;
         container->newFirst = container->continuingFirst = container->continuingEnd = container->size;
         return 0;
     }
-    return sap->GetPairs(iterator, container);
+    return static_cast<McdAxisSortSpace*>(space)->GetPairs(iterator, container);
 }

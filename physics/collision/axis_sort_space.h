@@ -54,13 +54,17 @@ public:
     McdFrameworkID GetFramework() const { return framework_; }
 
     /// One end of an object's interval on one axis. The endpoints of an axis live in one
-    /// array (index 2 x id + kind), so a sweep touches little memory.
-    struct Endpoint {
-        Endpoint* next;
-        Endpoint* prev;
+    /// array (two per id, then the low and the high sentinel), linked by index and laid out
+    /// again in list order whenever the placement index is rebuilt, so a sweep mostly reads
+    /// neighbouring memory. Each also holds its object's bounds on the two other axes
+    /// (k + 1 and k + 2, mod 3), so a sweep tests the overlap beyond its axis from the
+    /// endpoint it passes. 32 bytes, aligned: one cache line holds an object's two endpoints.
+    struct alignas(32) Endpoint {
+        std::uint32_t next;
+        std::uint32_t prev;
         MeReal value;
-        int owner;  ///< the object's id; -1 for a sentinel
-        MeU8 kind;  ///< 0 min, 1 max, 255 sentinel
+        int tag;          ///< 2 x owner id + kind (0 min, 1 max); -1 for a sentinel
+        MeReal other[4];  ///< min and max on axis k + 1, then on axis k + 2
     };
     struct Object {
         int id;      ///< its own index when valid, -1 when free
@@ -68,16 +72,22 @@ public:
         MeU8 flag;   ///< copy of the update flag
         MeU8 placed; ///< 0 from insertion until its first update places it
     };
+    /// 128 bytes: the models a report's reader takes never straddle a cache line.
     struct PairNode {
         PairNode* next;  ///< in the new or ended list
         PairNode* prev;
-        std::uint32_t key;  ///< (smaller id << 16) | larger id
         McdModelPair pair;
         PairNode* hashNext;
         /// In the pair lists of its two ids: [0] the smaller id's, [1] the larger's.
         PairNode* idNext[2];
         PairNode* idPrev[2];
+        std::uint32_t key;  ///< (smaller id << 16) | larger id
+        int reportIndex;    ///< its place in the report order while that is kept
     };
+    static PairNode* NodeOf(McdModelPair* pair)
+    {
+        return reinterpret_cast<PairNode*>(reinterpret_cast<char*>(pair) - offsetof(PairNode, pair));
+    }
     /// An object's box as its endpoints hold it.
     struct Box {
         MeReal min[3];
@@ -94,11 +104,13 @@ private:
     std::size_t BitIndex(int a, int b) const;
     bool Disabled(int a, int b) const;
     bool OverlapBeyond(int a, int b, int axis) const;
-    void OverlapBegins(int a, int b, int axis);
-    void OverlapEnds(int a, int b, int axis);
+    void Begin(int a, int b);
     void PairBegins(int a, int b);
     void PairEnds(int a, int b);
     void FreeNode(PairNode* node, PairNode** link);
+    void BuildReportOrder();
+    int CopyReportOrder(McdSpacePairIterator* iterator, McdPairContainer* container);
+    int WalkBuckets(McdSpacePairIterator* iterator, McdPairContainer* container);
     /// The pair's id on `side` (0 the smaller, 1 the larger).
     static int IdOf(const PairNode* node, int side)
     {
@@ -110,11 +122,26 @@ private:
     void LinkToIds(PairNode* node);
     void UnlinkFromIds(PairNode* node);
     PairNode* Find(std::uint32_t key, PairNode*** link);
-    Endpoint* End(int axis, int id, int kind) { return &ends_[axis][2 * id + kind]; }
+    Endpoint* End(int axis, int id, int kind) { return &ends_[axis][slots_[axis][2 * id + kind]]; }
+    Endpoint* Low(int axis) { return &ends_[axis][2 * capacity_]; }
+    Endpoint* High(int axis) { return &ends_[axis][2 * capacity_ + 1]; }
+    Endpoint* Next(int axis, const Endpoint* e) { return &ends_[axis][e->next]; }
+    Endpoint* Prev(int axis, const Endpoint* e) { return &ends_[axis][e->prev]; }
+    std::uint32_t IndexOf(int axis, const Endpoint* e) const
+    {
+        return static_cast<std::uint32_t>(e - ends_[axis]);
+    }
+    static int Owner(const Endpoint* e) { return e->tag >> 1; }
+    static int KindOf(const Endpoint* e) { return e->tag & 1; }
+    static bool IsSentinel(const Endpoint* e) { return e->tag < 0; }
+    /// Sets an object's bounds on one axis: its box, its endpoints' values and the copies in
+    /// its endpoints on the other axes.
+    void SetBounds(int id, int axis, MeReal min, MeReal max);
     void MoveEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     void PlaceEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     bool LongMove(int id, const MeReal min[3], const MeReal max[3]) const;
     void RebuildIndex();
+    void LayOut(int axis);
     bool DriftedFar() const;
     int IndexLowerBound(int axis, MeReal value) const;
     Endpoint* FirstFrom(int axis, MeReal value, bool above);
@@ -125,9 +152,9 @@ private:
     void MaxDown(int axis, Endpoint* e, bool skipStamped);
     void NextStamp();
     void RefreshObject(Object* object, void* argument);
-    static void Unlink(Endpoint* e);
-    static void InsertBefore(Endpoint* e, Endpoint* at);
-    static void InsertAfter(Endpoint* e, Endpoint* at);
+    void Unlink(int axis, Endpoint* e);
+    void InsertBefore(int axis, Endpoint* e, Endpoint* at);
+    void InsertAfter(int axis, Endpoint* e, Endpoint* at);
     static void ListUnlink(PairNode* n);
     static void ListPush(PairNode* head, PairNode* n);
 
@@ -136,6 +163,10 @@ private:
     McdFramework* framework_ = nullptr;
     Object* objects_ = nullptr;
     Endpoint* ends_[3] = {nullptr, nullptr, nullptr};
+    void* endsBlock_[3] = {nullptr, nullptr, nullptr};  ///< as allocated, before alignment
+    std::uint32_t* slots_[3] = {nullptr, nullptr, nullptr};  ///< per axis: the place of endpoint 2 x id + kind
+    Endpoint* layOut_ = nullptr;  ///< room for one axis's endpoints while they are laid out
+    long long movesSinceLayOut_ = 0;
     int* freeIds_ = nullptr;
     int freeCount_ = 0;
     int capacity_ = 0;
@@ -148,12 +179,20 @@ private:
     int updateWords_ = 0;
     PairNode** buckets_ = nullptr;
     std::uint32_t bucketCount_ = 0;
+    // Every pair record in report order (bucket by bucket, each bucket's chain in order),
+    // stored last first, as batches fill containers from the back; and per bucket the place in
+    // report order of its first record (one entry more than the buckets). Kept until a record
+    // joins or leaves a bucket.
+    McdModelPair** reportOrder_ = nullptr;
+    int* reportBucket_ = nullptr;  ///< per place in report order: its record's bucket
+    int* bucketStart_ = nullptr;
+    int reportCount_ = 0;
+    bool reportValid_ = false;
+    int awake_ = 0;  ///< update flags set
     int maxPairs_ = 0;
     Box* boxes_ = nullptr;              ///< per id
     PairNode** idPairs_ = nullptr;      ///< per id: its pair records (any state)
     std::uint32_t* disabledBits_ = nullptr;  ///< one bit per unordered pair of ids
-    Endpoint low_[3];
-    Endpoint high_[3];
     // A sorted index per axis for placing objects: the endpoints (2 x id + kind) in list order
     // and their values when it was last rebuilt. An object indexed then and moved only a
     // little since lies within `drift_` of its entries; objects placed (or moved far) since
@@ -181,6 +220,3 @@ private:
 
 /// `McdAxisSortSpace::New` as a plain function.
 McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int maxObjects, int maxPairs);
-
-/// The report batch of an axis-sort space; 0 for any other space.
-int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container);

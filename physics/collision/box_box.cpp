@@ -45,6 +45,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "physics/collision/contact_cull.h"
 #include "physics/collision/pair_local.h"
@@ -96,22 +99,57 @@ struct Axis {
     MeReal length = 1;  ///< |a x b| of an edge axis
 };
 
-// Box 2's pose in box 1's frame (as `PoseIn`; `offset` its translation) and A = |R| beside
-// it, each entry taken from the value just computed rather than reloaded from the pose.
-inline void RelativePose(MeReal R[4][4], MeReal A[3][3], MeConstMatrix4Ptr f, MeConstMatrix4Ptr g,
-                         const MeReal offset[3])
+// Four floats (GCC/Clang vector extension): a row of a pose, or one value per axis.
+using Lanes = MeReal __attribute__((vector_size(16)));
+using IntLanes = int __attribute__((vector_size(16)));
+
+inline Lanes Abs(Lanes v)
 {
-    #pragma GCC unroll 3
+    return std::bit_cast<Lanes>(std::bit_cast<IntLanes>(v) & IntLanes{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+}
+
+inline Lanes Load(const MeReal* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(MeReal* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// `Rotate` and `Transform` of pair_local.h by rows in lanes, with their arithmetic.
+inline void RotateByRows(MeReal out[3], MeConstMatrix4Ptr t, const MeReal v[3])
+{
+    const Lanes r = v[0] * Load(t[0]) + v[1] * Load(t[1]) + v[2] * Load(t[2]);
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+
+inline void TransformByRows(MeReal out[3], MeConstMatrix4Ptr t, const MeReal p[3])
+{
+    const Lanes r = p[0] * Load(t[0]) + p[1] * Load(t[1]) + p[2] * Load(t[2]) + Load(t[3]);
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+
+// (v1, v2, v0) and (v2, v0, v1): lane i gets component i + 1, resp. i + 2 (mod 3).
+inline Lanes Next(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
+inline Lanes Last(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
+
+// Box 2's pose in box 1's frame (as `PoseIn`, from the offset d of the centres) and A = |R|
+// beside it, rows of four with a zero fourth lane. Row i of R is sum_m g[i][m] f^T[m], the
+// dot products g_i . f_j for all j at once, summed in the order of `Dot`; so is d's.
+inline void RelativePose(MeReal R[4][4], MeReal A[3][4], MeConstMatrix4Ptr f, MeConstMatrix4Ptr g,
+                         const MeReal d[3])
+{
+    const Lanes c0 = {f[0][0], f[1][0], f[2][0], 0}, c1 = {f[0][1], f[1][1], f[2][1], 0},
+                c2 = {f[0][2], f[1][2], f[2][2], 0};
+    const IntLanes xyz = {-1, -1, -1, 0};
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        #pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j) {
-            const MeReal r = Dot(g[i], f[j]);
-            R[i][j] = r;
-            A[i][j] = std::fabs(r);
-        }
-        R[i][3] = 0;
-        R[3][i] = offset[i];
+        const Lanes r = std::bit_cast<Lanes>(std::bit_cast<IntLanes>(g[i][0] * c0 + g[i][1] * c1 + g[i][2] * c2) & xyz);
+        Store(R[i], r);
+        Store(A[i], Abs(r));
     }
+    Store(R[3], d[0] * c0 + d[1] * c1 + d[2] * c2);
     R[3][3] = 1;
 }
 
@@ -133,9 +171,12 @@ void Orient(Axis* out, MeConstMatrix4Ptr R)
     // below need not wait for the stores.
     MeReal axis[3];
     if (out->kind == 0) {
+        // e_a . t is t_a.
+        const MeReal sign = t[ia] > 0 ? -1.0f : 1.0f;
 #pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
-            axis[m] = m == ia ? 1.0f : 0.0f;
+            out->normal[m] = m == ia ? sign : 0.0f;
+        return;
     } else if (out->kind == 1) {
 #pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
@@ -154,36 +195,40 @@ void Orient(Axis* out, MeConstMatrix4Ptr R)
         out->normal[m] = sign * axis[m];
 }
 
-// Four floats (GCC/Clang vector extension) for the edge axes of the fifteen-axis test.
-using Lanes = MeReal __attribute__((vector_size(16)));
-using IntLanes = int __attribute__((vector_size(16)));
 
-inline Lanes Abs(Lanes v)
+// Lane-wise square roots (each exact, as the scalar root).
+inline Lanes Sqrt(Lanes v)
 {
-    return std::bit_cast<Lanes>(std::bit_cast<IntLanes>(v) & IntLanes{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_sqrt_ps(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
 }
 
 // The fifteen-axis test with the decisions of the line-test object's box-box test. R's rows
 // are box 2's axes in box 1's frame, so R[j][i] is the cosine between axis i of box 1 and
 // axis j of box 2; A = |R|. Projected radii: box 1 along its axis i is e1_i, box 2 along it
-// sum_j e2_j A[j][i]; along a_i x b_j box 1's radius uses the two other rows of column j
-// ... and box 2's the two other rows of column i of A (entries of a rotation are cofactors).
-// An edge axis's separation is raw / length with length = sqrt(1 - c^2); while it is
-// negative it is compared in squares, so the root is taken only for a separating or a
-// winning axis.
+// sum_j e2_j A[j][i]; along a_i x b_j box 1's radius uses the two other entries of row j
+// and box 2's the two other rows of column i of A (entries of a rotation are cofactors).
+// An edge axis's separation is raw / length with length = sqrt(1 - c^2). Box 1's face axes
+// and, for each j, the edge axes a_i x b_j are worked for all i at once (a lane per i), each
+// with the products and sums of the scalar expressions in their order.
 bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr R,
-                    const MeReal (*A)[3])
+                    const MeReal (*A)[4])
 {
     const MeReal* t = R[3];
     MeReal best = -FLT_MAX, bestFace = -FLT_MAX;
     int kind = 0, ia = 0, ib = 0;
-    bool crossWon = false;
+    const Lanes tv = {t[0], t[1], t[2], 0}, e1v = {e1[0], e1[1], e1[2], 0};
+    const Lanes a0 = Load(A[0]), a1 = Load(A[1]), a2 = Load(A[2]);
 
     // A face axis with s >= 0 settles the outcome: the best separation is at least s, so the
     // pair makes no contacts whatever the other axes say. Its answer is that axis.
+    const Lanes faces = Abs(tv) - e1v - (e2[0] * a0 + e2[1] * a1 + e2[2] * a2);
     #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        const MeReal s = std::fabs(t[i]) - e1[i] - (e2[0] * A[0][i] + e2[1] * A[1][i] + e2[2] * A[2][i]);
+        const MeReal s = faces[i];
         if (s > tolerance)
             return false;
         if (s >= 0)
@@ -203,51 +248,68 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
             best = bestFace = s, kind = 1, ib = j;
     }
     const MeReal minSine2 = tolerance * tolerance > 1e-6f ? tolerance * tolerance : 1e-6f;
-    // Every edge axis a_i x b_j first, four lanes (j) at a time: raw, the unnormalised
-    // separation |L.t| - r1 - r2, and sine2 = |L|^2, each with the products and sums of the
-    // scalar expressions in their order. Column i of R holds the cosines R[j][i] over j.
-    const Lanes col[3] = {{R[0][0], R[1][0], R[2][0], 0}, {R[0][1], R[1][1], R[2][1], 0}, {R[0][2], R[1][2], R[2][2], 0}};
-    const Lanes absCol[3] = {Abs(col[0]), Abs(col[1]), Abs(col[2])};
-    const Lanes e2Next = {e2[1], e2[2], e2[0], 0}, e2Last = {e2[2], e2[0], e2[1], 0};
+    // The edge axes a_i x b_j, for each j the three i in lanes: raw, the unnormalised
+    // separation |L.t| - r1 - r2, and sine2 = |L|^2. L's components i1 = i + 1, i2 = i + 2
+    // are -R[j][i2], R[j][i1]; box 1's radius is e1_i1 A[j][i2] + e1_i2 A[j][i1], box 2's
+    // e2_j1 A[j2][i] + e2_j2 A[j1][i]. An axis counts when sine2 > minSine2; its separation
+    // is s = raw / length. Tried one by one (i before j), one with raw > length tolerance
+    // separates the boxes, and one wins when its s beats the bar, the best face's separation
+    // plus the tolerance at first, then each winner's s (a negative s must also pass the
+    // comparison in squares, raw^2 < bar^2 sine2).
+    // Most overlapping poses are settled by a face axis, and then no edge axis can separate
+    // or win. That is told without roots: with a tolerance >= 0 an axis with raw <= 0 cannot
+    // separate, and it loses when raw <= bar (s = raw / length <= raw, as length <= 1) or
+    // raw^2 > bar^2 sine2 by a margin far beyond the rounding of both sides (|s| > |bar|).
+    // Only the others are tried, in their order, each with its root and quotient.
+    const Lanes rows[3] = {a0, a1, a2};
+    const Lanes tNext = Next(tv), tLast = Last(tv), e1Next = Next(e1v), e1Last = Last(e1v);
+    const IntLanes used = {-1, -1, -1, 0};
     constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
-    MeReal raws[3][4], sines[3][4];
+    Lanes raws[3], sines[3];
+    const MeReal bar = bestFace + tolerance;
+    const Lanes barSq = {bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f};
+    IntLanes open[3];
 #pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = kNext[i], i2 = kLast[i];
-        // L = a_i x b_j: components i1, i2 are -R[j][i2], R[j][i1]. Box 1's radius uses
-        // A[j][i2], A[j][i1]; box 2's e2[j1] A[j2][i] + e2[j2] A[j1][i].
-        const Lanes lt = col[i1] * t[i2] - col[i2] * t[i1];
-        const Lanes r1 = e1[i1] * absCol[i2] + e1[i2] * absCol[i1];
-        const Lanes a = absCol[i];
-        const Lanes aLast = {a[2], a[0], a[1], 0}, aNext = {a[1], a[2], a[0], 0};
-        const Lanes r2 = e2Next * aLast + e2Last * aNext;
+    for (int j = 0; j < 3; ++j) {
+        const int j1 = kNext[j], j2 = kLast[j];
+        const Lanes r = Load(R[j]);
+        const Lanes lt = Next(r) * tLast - Last(r) * tNext;
+        const Lanes r1 = e1Next * Last(rows[j]) + e1Last * Next(rows[j]);
+        const Lanes r2 = e2[j1] * rows[j2] + e2[j2] * rows[j1];
         const Lanes raw = Abs(lt) - r1 - r2;
-        const Lanes sine2 = 1.0f - col[i] * col[i];
-        std::memcpy(raws[i], &raw, sizeof raw);
-        std::memcpy(sines[i], &sine2, sizeof sine2);
+        const Lanes sine2 = 1.0f - r * r;
+        const IntLanes valid = (sine2 > minSine2) & used;
+        const IntLanes loses = (raw <= 0) & ((raw <= bar) | (raw * raw > barSq * sine2));
+        // With a negative tolerance a losing axis may still separate: every one is tried.
+        open[j] = tolerance >= 0 ? valid & ~loses : valid;
+        raws[j] = raw, sines[j] = sine2;
     }
+    const IntLanes anyOpen = open[0] | open[1] | open[2];
+    if (!(anyOpen[0] | anyOpen[1] | anyOpen[2]))
+        return Answer(out, best, kind, ia, ib);
+    MeReal winner = bar;
+    bool crossWon = false;
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
-            const MeReal sine2 = sines[i][j];
-            if (sine2 <= minSine2)
+            if (!open[j][i])
                 continue;
-            const MeReal raw = raws[i][j];
-            const MeReal bar = crossWon ? best : bestFace + tolerance;
-            if (raw < 0 && tolerance >= 0) {
-                // s = raw / length < 0 beats a bar below it: raw^2 < bar^2 sine2.
-                if (!(bar < 0 && raw * raw < bar * bar * sine2))
-                    continue;
-            }
-            const MeReal length = std::sqrt(sine2);
+            const MeReal raw = raws[j][i], sine2 = sines[j][i];
+            // s = raw / length < 0 beats a bar below it: raw^2 < bar^2 sine2, compared so
+            // before the root is taken.
+            if (raw < 0 && tolerance >= 0 && !(winner < 0 && raw * raw < winner * winner * sine2))
+                continue;
+            const MeReal length = Sqrt(Lanes{sine2, 1, 1, 1})[0];
             if (raw > length * tolerance)
                 return false;
-            const MeReal s = raw / length;
-            if (s > bar)
-                best = s, kind = 2, ia = i, ib = j, crossWon = true, out->length = length;
+            const MeReal sep = raw / length;
+            if (sep > winner)
+                winner = sep, ia = i, ib = j, crossWon = true, out->length = length;
         }
     }
+    if (crossWon)
+        best = winner, kind = 2;
 
     return Answer(out, best, kind, ia, ib);
 }
@@ -266,10 +328,8 @@ MeI16 AxisDims(const Axis& axis, MeConstMatrix4Ptr R)
     if (axis.kind == 2)
         return 257;
     if (axis.kind == 0) {
-        MeReal inB[3];
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j)
-            inB[j] = Dot(axis.normal, R[j]);
+        // The normal is +-e_a: its components on box 2's axes are +-R[j][a].
+        const MeReal inB[3] = {R[0][axis.a], R[1][axis.a], R[2][axis.a]};
         return static_cast<MeI16>(2 | (feature(inB) << 8));
     }
     return static_cast<MeI16>(feature(axis.normal) | (2 << 8));
@@ -486,27 +546,25 @@ bool EdgePoint(MeReal q[3], const Axis& axis, MeConstMatrix4Ptr R, const MeReal 
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
         step[k] = k == j ? 0.0f : Sign(Dot(n, R[k])) * e2[k];
-    MeReal p2[3], d2[3];
-#pragma GCC unroll 3
-    for (int m = 0; m < 3; ++m) {
-        p2[m] = R[3][m] + step[0] * R[0][m] + step[1] * R[1][m] + step[2] * R[2][m];
-        d2[m] = ej * R[j][m];
-    }
+    // In lanes (with the scalar sums' order): p2 = R3 + sum_k step_k R_k, d2 = ej R_j.
+    const Lanes rj = Load(R[j]);
+    const Lanes p2 = Load(R[3]) + step[0] * Load(R[0]) + step[1] * Load(R[1]) + step[2] * Load(R[2]);
+    const Lanes d2 = ej * rj;
+    const Lanes p1v = {p1[0], p1[1], p1[2], 0};
     // The closest points of the two lines, clamped to the edges.
-    MeReal w[3];
-#pragma GCC unroll 3
-    for (int m = 0; m < 3; ++m)
-        w[m] = p1[m] - p2[m];
-    const MeReal a = h1 * h1, b = h1 * pick(d2, i), c = Dot(d2, d2), d = h1 * pick(w, i), e = Dot(d2, w);
+    const Lanes w = p1v - p2;
+    const MeReal a = h1 * h1, b = h1 * d2[i], c = d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2], d = h1 * w[i],
+                 e = d2[0] * w[0] + d2[1] * w[1] + d2[2] * w[2];
     const MeReal denominator = a * c - b * b;
     if (!(denominator > 0))
         return false;
     auto clamp = [](MeReal x) { return x < -1 ? -1.0f : (x > 1 ? 1.0f : x); };
     const MeReal u1 = clamp((b * e - c * d) / denominator);
     const MeReal u2 = clamp((a * e - b * d) / denominator);
-#pragma GCC unroll 3
-    for (int m = 0; m < 3; ++m)
-        q[m] = 0.5f * (p1[m] + (m == i ? u1 * h1 : 0.0f) + p2[m] + u2 * d2[m]);
+    Lanes along = {0, 0, 0, 0};
+    along[i] = u1 * h1;
+    const Lanes mid = 0.5f * (p1v + along + p2 + u2 * d2);
+    q[0] = mid[0], q[1] = mid[1], q[2] = mid[2];
     return true;
 }
 
@@ -547,15 +605,13 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
     // candidate in the culling's order (the deepest swapped to the front).
     int place[kFaceMax + 1], at[kFaceMax + 1];
     MeReal rx[kFaceMax + 1], ry[kFaceMax + 1], rh[kFaceMax + 1], area[kFaceMax + 1];
+    // Candidate k of the culling is point k, but for the deepest (candidate 0) and point 0
+    // (candidate `deepest`), which swap.
     const int forward = twiceArea > 0 ? 1 : count - 1;
     for (int r = 0, i = deepest; r < count; ++r, i = i + forward < count ? i + forward : i + forward - count) {
         at[r] = i;
         rx[r] = x[i], ry[r] = y[i], rh[r] = h[i];
-    }
-    for (int i = 1; i < count; ++i) {
-        const int c = i == deepest ? 0 : i;
-        const int step = twiceArea > 0 ? c - deepest : deepest - c;
-        place[i] = step < 0 ? step + count : step;
+        place[i == 0 ? deepest : (i == deepest ? 0 : i)] = r;
     }
     auto similar = [&](int a, int b) {
         const MeReal dx = rx[a] - rx[b], dy = ry[a] - ry[b], dz = rh[a] - rh[b];
@@ -563,6 +619,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
     };
     auto measure = [&](int a, int b, int c) { return PlaneMeasure(rx[a], ry[a], rx[b], ry[b], rx[c], ry[c]); };
     unsigned ring = 1;
+    int size = 1;
     auto prevOf = [&ring](int r) {
         const unsigned below = ring & ((1u << r) - 1);
         return 31 - __builtin_clz(below ? below : ring);
@@ -583,6 +640,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         return 1;
     const int second = place[i++];
     ring |= 1u << second;
+    ++size;
     if (maxCount > 2) {
         for (; i < count; ++i) {
             const int c = place[i];
@@ -591,6 +649,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
                 if ((s > 0) != (second < c))
                     return -1;
                 ring |= 1u << c;
+                ++size;
                 area[second] = area[c] = s > 0 ? s : -s;
                 ++i;
                 break;
@@ -601,18 +660,25 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         const int c = place[i];
         const int prev = prevOf(c), next = nextOf(c);
         // Outside the edge it splits, or inside the hull and dropped.
-        if (!(measure(prev, next, c) < 0))
+        const MeReal outside = measure(prev, next, c);
+        if (!(outside < 0))
             continue;
         bool near = false;
         for (unsigned m = ring; m; m &= m - 1)
             near |= similar(__builtin_ctz(m), c);
         if (near)
             continue;
+        // The areas of c and its neighbours; c's measure (prev, c, next) is the one just taken
+        // with two points swapped, which negates it exactly.
+        if (prev != 0)
+            area[prev] = measure(prevOf(prev), prev, c);
         ring |= 1u << c;
-        update(prev);
-        update(c);
-        update(next);
-        while (__builtin_popcount(ring) > maxCount) {
+        area[c] = -outside;
+        if (next != 0)
+            area[next] = measure(c, next, nextOf(next));
+        // The ring held at most maxCount nodes before this one: one leaves when it is over.
+        if (++size > maxCount) {
+            --size;
             unsigned m = ring & ~1u;
             int best = __builtin_ctz(m);
             MeReal smallest = area[best];
@@ -790,7 +856,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         face = er[k];
         mid = face + 0.5f * axis.separation;
     }
-    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    const int k1 = k == 2 ? 0 : k + 1, k2 = k == 0 ? 2 : k - 1;
     MeReal x[11], y[11], z[11];
     int count = ClipIncidentFacePlanar(x, y, z, er, k, sr, incident, ei, tol);
     if (count < 0) {
@@ -807,6 +873,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
     const MeReal keepBelow = 0.01f * axis.separation;
     MeReal px[kFaceMax + 1], py[kFaceMax + 1], h[kFaceMax + 1], sep[kFaceMax + 1];
     int kept = 0;
+    MeReal deepest = 0;
     for (int q = 0; q < count; ++q) {
         const MeReal np = turn * z[q];
         const MeReal s = axis.kind == 0 ? face - np : np - face;
@@ -815,12 +882,14 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
             py[kept] = turn * y[q];
             h[kept] = z[q] + (mid - np) * turn;
             sep[kept++] = s;
+            deepest = s < deepest ? s : deepest;
         }
     }
     const int cap = McdResultContactCap(result);
     if (kept == 0 || cap == 0)
         return result->contactCount = 0;
-    DeepestAtTheOverlap(sep, kept, axis.separation);
+    if (deepest > axis.separation)
+        DeepestAtTheOverlap(sep, kept, axis.separation);
     int keep[kFaceMax + 1];
     const int n2 = PolygonCull(keep, px, py, h, sep, kept, cap < kMcdContactCandidateMax ? cap : kMcdContactCandidateMax);
     if (n2 < 0) {
@@ -836,15 +905,18 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         return PatchContacts<kFaceMax + 1>(result, axis, R, t1, points, count, true, support);
     }
     const MeI16 dims = AxisDims(axis, R);
-    const MeReal *a1 = frame[k1], *a2 = frame[k2], *a = frame[k], *o = frame[3];
+    // The frame's rows in lanes: position = x a1 + y a2 + h a + o, summed in that order.
+    const Lanes a1 = Load(frame[k1]), a2 = Load(frame[k2]), a = Load(frame[k]), o = Load(frame[3]);
+    const MeReal normal[3] = {result->normal[0], result->normal[1], result->normal[2]};
     for (int j = 0; j < n2; ++j) {
         const int i = keep[j];
         const MeReal qy = turn * py[i];
         McdContact& c = result->contacts[j];
+        const Lanes p = px[i] * a1 + qy * a2 + h[i] * a + o;
+        c.position[0] = p[0], c.position[1] = p[1], c.position[2] = p[2];
+#pragma GCC unroll 3
         for (int m = 0; m < 3; ++m)
-            c.position[m] = px[i] * a1[m] + qy * a2[m] + h[i] * a[m] + o[m];
-        for (int m = 0; m < 3; ++m)
-            c.normal[m] = result->normal[m];
+            c.normal[m] = normal[m];
         c.separation = sep[i];
         c.dims = dims;
         c.element1 = c.element2 = nullptr;
@@ -887,7 +959,7 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
             q[m] += lift * n[m];
         McdContact& c = result->contacts[0];
         c = McdContact{};
-        Transform(c.position, t1, q);
+        TransformByRows(c.position, t1, q);
         for (int m = 0; m < 3; ++m)
             c.normal[m] = result->normal[m];
         c.separation = axis.separation;
@@ -916,41 +988,9 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
     const MeReal d[3] = {t2[3][0] - t1[3][0], t2[3][1] - t1[3][1], t2[3][2] - t1[3][2]};
     if (Dot(d, d) > 3 * (Dot(e1, e1) + Dot(e2, e2) + tolerance * tolerance))
         return NoContact(result);
-    // Box 1's face axes in the test's order and arithmetic, each from the offset and one column
-    // of |R|: an axis whose separation is bounded below 0 cannot settle the test and is
-    // skipped (a column of a rotation has |entries| summing to at least 1, so box 2 reaches at
-    // least its least half extent along the axis); one that separates beyond the padding or
-    // touches settles it without the rest of the pose, as the full test would. The bounds are
-    // taken together first: most overlapping pairs skip the lot on one branch.
-    MeReal offset[3];
-    {
-        const MeReal least = (e2[0] < e2[1] ? (e2[0] < e2[2] ? e2[0] : e2[2]) : (e2[1] < e2[2] ? e2[1] : e2[2])) *
-                             (1 - 1e-4f);
-        const MeReal margin = 1e-5f * (e2[0] + e2[1] + e2[2] + e1[0] + e1[1] + e1[2]);
-        unsigned open = 0;
-        for (int i = 0; i < 3; ++i) {
-            offset[i] = Dot(d, t1[i]);
-            const MeReal ti = std::fabs(offset[i]);
-            open |= unsigned(!(ti - e1[i] - least < -margin * (1 + ti))) << i;
-        }
-        for (; open; open &= open - 1) {
-            const int i = __builtin_ctz(open);
-            const MeReal s = std::fabs(offset[i]) - e1[i] -
-                             (e2[0] * std::fabs(Dot(t2[0], t1[i])) + e2[1] * std::fabs(Dot(t2[1], t1[i])) +
-                              e2[2] * std::fabs(Dot(t2[2], t1[i])));
-            if (s > tolerance)
-                return NoContact(result);
-            if (s >= 0) {
-                result->contactCount = 0;
-                const MeReal sign = offset[i] > 0 ? -1.0f : 1.0f;
-                for (int m = 0; m < 3; ++m)
-                    result->normal[m] = sign * t1[i][m];
-                return 0;
-            }
-        }
-    }
-    MeReal pose[4][4], A[3][3];
-    RelativePose(pose, A, t1, t2, offset);
+    alignas(16) MeReal pose[4][4];
+    alignas(16) MeReal A[3][4];
+    RelativePose(pose, A, t1, t2, d);
 
     Axis axis;
     if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A))
@@ -968,12 +1008,12 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
         // Within the padding but not penetrating: every patch point would get a separation
         // s >= 0 and none is kept.
         Orient(&axis, pose);
-        Rotate(result->normal, t1, axis.normal);
+        RotateByRows(result->normal, t1, axis.normal);
         return 0;
     }
     Orient(&axis, pose);
     if (axis.kind != 0)
-        Rotate(result->normal, t1, axis.normal);
+        RotateByRows(result->normal, t1, axis.normal);
     return PenetratingContacts(result, axis, pose, t1, t2, e1, e2);
 }
 

@@ -324,8 +324,6 @@ bool HasFaceFeature(const McdContact* c)
     return (dims & 0xff) == 2 || ((dims >> 8) & 0xff) == 2;
 }
 
-const McdIntersectRequest kFallbackRequest{4, 0};
-
 }  // namespace
 
 bool McdContactsAreSimilar(const McdContact* a, const McdContact* b)
@@ -440,22 +438,6 @@ int McdContactCull(const MeReal normal[3], McdContact* c, int count, McdContact*
     if (maxCount + 2 <= 16)
         return CullRing<16>(normal, c, count, out, maxCount, faceFirst);
     return CullRing<kMcdContactCandidateMax + 2>(normal, c, count, out, maxCount, faceFirst);
-}
-
-const McdIntersectRequest* McdResultRequest(const McdIntersectResult* result)
-{
-    if (result && result->pair && result->pair->request)
-        return result->pair->request;
-    return &kFallbackRequest;
-}
-
-int McdResultContactCap(const McdIntersectResult* result)
-{
-    int cap = result->contactMaxCount;
-    const int requested = McdResultRequest(result)->contactMaxCount;
-    if (requested < cap)
-        cap = requested;
-    return cap > 0 ? cap : 0;
 }
 
 int McdContactsFromPolygon(McdIntersectResult* result, const MeReal (*points)[3], int pointCount,

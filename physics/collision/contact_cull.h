@@ -46,8 +46,23 @@ int McdContactsFromPolygon(McdIntersectResult* result, const MeReal (*points)[3]
                            MeConstMatrix4Ptr transform, const MeReal normal[3], MeReal planeOffset,
                            MeReal tolerance, MeI16 dims);
 
+/// The request of a result whose pair has none.
+inline constexpr McdIntersectRequest kMcdFallbackRequest{4, 0};
+
 /// The request that caps a result's contacts: its pair's, or {4, 0}.
-const McdIntersectRequest* McdResultRequest(const McdIntersectResult* result);
+inline const McdIntersectRequest* McdResultRequest(const McdIntersectResult* result)
+{
+    if (result && result->pair && result->pair->request)
+        return result->pair->request;
+    return &kMcdFallbackRequest;
+}
 
 /// min(result's room, request word 0), never below 0.
-int McdResultContactCap(const McdIntersectResult* result);
+inline int McdResultContactCap(const McdIntersectResult* result)
+{
+    int cap = result->contactMaxCount;
+    const int requested = McdResultRequest(result)->contactMaxCount;
+    if (requested < cap)
+        cap = requested;
+    return cap > 0 ? cap : 0;
+}

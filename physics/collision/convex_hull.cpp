@@ -16,6 +16,7 @@
 
 #include "physics/collision/convex_hull.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,7 @@ void Free(CxConvexHull* h)
     McdDeleteArray(h->faceRefStore);
     McdDeleteArray(h->neighbourStore);
     McdDeleteArray(h->ringStore);
+    McdDeleteArray(reinterpret_cast<MeReal*>(h->climbPoints));
     McdDelete(h);
 }
 
@@ -171,6 +173,54 @@ void BuildVertexCycles(CxConvexHull* h)
             add(f->ring[(at + f->vertexCount - 1) % f->vertexCount].vertex);
             add(f->ring[(at + 1) % f->vertexCount].vertex);
         }
+    }
+}
+
+// Fills the packed climb graph from the neighbour lists and the positions (the block is
+// made the first time). A hull too large for 16-bit indices, or an allocation failure,
+// leaves it absent (the climb then walks the records).
+void FillClimbGraph(CxConvexHull* h)
+{
+    if (!h->climbPoints) {
+        std::size_t edges = 0;
+        for (int i = 0; i < h->vertexCount; ++i)
+            edges += static_cast<std::size_t>(h->vertices[i].neighbourCount);
+        if (h->vertexCount <= 0 || h->vertexCount > 0xFFFF || edges > 0xFFFF)
+            return;
+        // Points first (four floats each), then the offsets and the neighbour indices.
+        const std::size_t shorts = static_cast<std::size_t>(h->vertexCount) + 1 + edges;
+        const std::size_t floats = 4 * static_cast<std::size_t>(h->vertexCount) + (shorts + 1) / 2;
+        MeReal* block = McdNewArray<MeReal>(floats);
+        if (!block)
+            return;
+        h->climbPoints = reinterpret_cast<MeReal(*)[4]>(block);
+        h->climbFirst = reinterpret_cast<unsigned short*>(block + 4 * h->vertexCount);
+        h->climbNeighbours = h->climbFirst + h->vertexCount + 1;
+        unsigned at = 0;
+        for (int i = 0; i < h->vertexCount; ++i) {
+            const CxVertex& v = h->vertices[i];
+            h->climbFirst[i] = static_cast<unsigned short>(at);
+            for (int k = 0; k < v.neighbourCount; ++k)
+                h->climbNeighbours[at++] = static_cast<unsigned short>(cnvVertexIndex(h, v.neighbours[k]));
+        }
+        h->climbFirst[h->vertexCount] = static_cast<unsigned short>(at);
+    }
+    for (int i = 0; i < h->vertexCount; ++i) {
+        for (int c = 0; c < 3; ++c)
+            h->climbPoints[i][c] = h->vertices[i].position[c];
+        h->climbPoints[i][3] = 0;
+    }
+    for (int k = 0; k < 8; ++k) {
+        const MeReal d[3] = {k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+        int best = 0;
+        MeReal top = -FLT_MAX;
+        for (int i = 0; i < h->vertexCount; ++i) {
+            const MeReal* p = h->climbPoints[i];
+            const MeReal value = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];
+            if (value > top)
+                top = value, best = i;
+        }
+        h->climbOctant[k] = static_cast<unsigned short>(best);
     }
 }
 
@@ -291,6 +341,7 @@ CxConvexHull* FromQhull(int normalMode)
             }
         }
     }
+    FillClimbGraph(h);
     return h;
 }
 
@@ -374,6 +425,7 @@ void McdTriangleHullSetVertices(CxConvexHull* h, const MeReal a[3], const MeReal
     }
     if (h->vertices[0].faceCount == 0)
         BuildVertexCycles(h);
+    FillClimbGraph(h);
 }
 
 void cnvHullDestroy(CxConvexHull* hull)
@@ -408,6 +460,8 @@ void cnvHullRefresh(CxConvexHull* h)
                 for (int c = 0; c < 3; ++c)
                     face.ring[j].normal[c] = n[c];
     }
+    if (h->climbPoints)
+        FillClimbGraph(h);
 }
 
 CxConvexHull* cnvSharedScratch()

@@ -44,6 +44,19 @@ struct CxConvexHull {
     CxFace** faceRefStore = nullptr;
     CxVertex** neighbourStore = nullptr;
     CxRingEntry* ringStore = nullptr;
+    /// The vertex graph again, packed in one block for the support climb (a cold query reads
+    /// a few hundred bytes instead of the records above): `climbPoints` holds each vertex's
+    /// position (x, y, z, 0), and the neighbours of vertex i are climbNeighbours[climbFirst[i]]
+    /// .. climbNeighbours[climbFirst[i + 1] - 1], in the order of its neighbour list. All
+    /// null on a hull built by hand or too large for 16-bit indices. The points copy the
+    /// positions, so positions change only through `cnvHullRefresh` or
+    /// `McdTriangleHullSetVertices`.
+    MeReal (*climbPoints)[4] = nullptr;
+    unsigned short* climbFirst = nullptr;
+    unsigned short* climbNeighbours = nullptr;
+    /// Where a climb with no previous support starts: for the octant of the direction (bit
+    /// k set when component k is positive), the vertex highest along that octant's diagonal.
+    unsigned short climbOctant[8] = {};
 };
 
 /// The hull of `count` points (3 floats each) through qhull. `normalMode` 1 gives every ring
@@ -59,9 +72,9 @@ CxConvexHull* cnvMakeTriangleHull(const MeReal a[3], const MeReal b[3], const Me
 /// Frees a hull made by `cnvComputeHull` or `cnvMakeTriangleHull`; null is ignored.
 void cnvHullDestroy(CxConvexHull* hull);
 
-/// Copies every vertex position into the ring entries that refer to it and recomputes each
-/// face normal from its whole ring (faces of fewer than 3 vertices keep theirs). Called after
-/// vertex positions change (the shared box hull on rescale).
+/// Copies every vertex position into the ring entries and climb blocks that refer to it and
+/// recomputes each face normal from its whole ring (faces of fewer than 3 vertices keep
+/// theirs). Called after vertex positions change (the shared box hull on rescale).
 void cnvHullRefresh(CxConvexHull* hull);
 
 /// Loads the shared triangle hull: vertex and ring positions, face and ring normals.

@@ -305,16 +305,6 @@ void McdTriangleSetEdges(McdTriangleRecord* t)
     }
 }
 
-MeReal McdBoxFlushTolerance(const MeReal ea[3], const MeReal eb[3])
-{
-    MeReal largest = 0;
-    for (int i = 0; i < 3; ++i) {
-        largest = ea[i] > largest ? ea[i] : largest;
-        largest = eb[i] > largest ? eb[i] : largest;
-    }
-    return kMcdBoxFlushTolerance * largest;
-}
-
 void McdReciprocal(const MeReal d[3], MeReal out[3])
 {
     for (int i = 0; i < 3; ++i)

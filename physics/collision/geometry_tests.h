@@ -68,7 +68,15 @@ void McdTriangleSetEdges(McdTriangleRecord* triangle);
 /// half extent is some hundred float roundings, yet far below any contact depth that matters.
 inline constexpr MeReal kMcdBoxFlushTolerance = 1e-5f;
 /// The flush margin of two boxes: `kMcdBoxFlushTolerance` times their largest half extent.
-MeReal McdBoxFlushTolerance(const MeReal ea[3], const MeReal eb[3]);
+inline MeReal McdBoxFlushTolerance(const MeReal ea[3], const MeReal eb[3])
+{
+    MeReal largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        largest = ea[i] > largest ? ea[i] : largest;
+        largest = eb[i] > largest ? eb[i] : largest;
+    }
+    return kMcdBoxFlushTolerance * largest;
+}
 
 /// Component-wise reciprocal; 0 where a component is 0.
 void McdReciprocal(const MeReal d[3], MeReal out[3]);

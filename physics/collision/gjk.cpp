@@ -14,7 +14,9 @@
 // overlap, and the penetration search takes over.
 //
 // The kept simplex stores local points of each set, so a pair's simplex follows its models
-// from one frame to the next; the hull climbs start at the last support vertices. Motion can
+// from one frame to the next; the hull climbs start at the last support vertices, and a climb
+// with none (a fresh pair) at the vertex highest along the diagonal of its direction's octant,
+// which the hull keeps beside a packed copy of its vertex graph. Motion can
 // leave a kept simplex degenerate (four points of an old overlap flattened to rounding), so
 // that no subset passes Johnson's test; its distance then bounds nothing, and the search
 // starts again from one support pair, so that a kept pair decides as a fresh one.
@@ -62,11 +64,44 @@ void DirectionToLocal(MeConstMatrix4Ptr t, const MeReal d[3], MeReal out[3])
         out[i] = t[i][0] * d[0] + t[i][1] * d[1] + t[i][2] * d[2];
 }
 
+// The climb over the packed graph: the same scan of the neighbour lists in the same order
+// and arithmetic. The vertex the climb came from is not skipped: its value is below the
+// current one, so it never wins.
+int PackedClimb(const CxConvexHull* h, int cur, const MeReal d[3])
+{
+    const MeReal(*points)[4] = h->climbPoints;
+    const unsigned short* first = h->climbFirst;
+    const unsigned short* neighbours = h->climbNeighbours;
+    const MeReal dx = d[0], dy = d[1], dz = d[2];
+    MeReal best = points[cur][0] * dx + points[cur][1] * dy + points[cur][2] * dz;
+    for (int guard = 0; guard <= h->vertexCount; ++guard) {
+        int next = -1;
+        for (int k = first[cur], end = first[cur + 1]; k < end; ++k) {
+            const int w = neighbours[k];
+            const MeReal value = points[w][0] * dx + points[w][1] * dy + points[w][2] * dz;
+            if (value > best) {
+                best = value;
+                next = w;
+            }
+        }
+        if (next < 0)
+            break;
+        cur = next;
+    }
+    return cur;
+}
+
 int HullClimb(const CxConvexHull* h, int start, const MeReal d[3])
 {
     if (h->vertexCount <= 0)
         return -1;
-    const CxVertex* cur = &h->vertices[(start >= 0 && start < h->vertexCount) ? start : 0];
+    if (h->climbPoints) {
+        if (start < 0 || start >= h->vertexCount)
+            start = h->climbOctant[(d[0] > 0) | (d[1] > 0) << 1 | (d[2] > 0) << 2];
+        return PackedClimb(h, start, d);
+    }
+    start = (start >= 0 && start < h->vertexCount) ? start : 0;
+    const CxVertex* cur = &h->vertices[start];
     MeReal best = Dot(cur->position, d);
     const CxVertex* from = nullptr;
     for (int guard = 0; guard <= h->vertexCount; ++guard) {
@@ -184,8 +219,9 @@ int McdConvexSetSupport(const McdConvexSet* set, int start, const MeReal directi
     DirectionToLocal(set->transform, direction, d);
     int index = -1;
     if (set->hull) {
-        index = HullClimb(set->hull, start, d);
-        const MeReal* p = index >= 0 ? set->hull->vertices[index].position : nullptr;
+        const CxConvexHull* h = set->hull;
+        index = HullClimb(h, start, d);
+        const MeReal* p = index < 0 ? nullptr : h->climbPoints ? h->climbPoints[index] : h->vertices[index].position;
         for (int j = 0; j < 3; ++j)
             localPoint[j] = p ? p[j] : 0;
     } else if (set->support) {

@@ -53,16 +53,6 @@ int McdSpaceIsChanging(McdSpaceID space)
     return space->IsChanging() ? 1 : 0;
 }
 
-int McdSpaceBeginChanges(McdSpaceID space)
-{
-    return space->BeginChanges() ? 1 : 0;
-}
-
-int McdSpaceEndChanges(McdSpaceID space)
-{
-    return space->EndChanges() ? 1 : 0;
-}
-
 int McdSpaceInsertModel(McdSpaceID space, McdModelID model)
 {
     if (!space || !model)
@@ -113,11 +103,6 @@ int McdSpaceModelIsFrozen(McdModelID model)
     return space && !space->GetObjectFlag(model->spaceId) ? 1 : 0;
 }
 
-int McdSpaceUpdate(McdSpaceID space)
-{
-    return space->UpdateAllObjects(nullptr) ? 1 : 0;
-}
-
 int McdSpaceEnablePair(McdModelID model1, McdModelID model2)
 {
     McdSpace* space = SpaceOf(model1);
@@ -153,17 +138,6 @@ void McdPairContainerInit(McdPairContainer* container, McdModelPair** array, int
     container->array = array;
     container->size = size;
     container->newFirst = container->continuingFirst = container->continuingEnd = size;
-}
-
-void McdSpacePairIteratorInit(McdSpaceID, McdSpacePairIterator* iterator)
-{
-    iterator->bucket = -1;
-    iterator->node = nullptr;
-}
-
-int McdSpaceGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
-{
-    return McdAxisSortGetPairs(space, iterator, container);
 }
 
 void McdGoodbyeEach(McdPairContainer* container)

@@ -101,8 +101,15 @@ McdSpaceID McdAxisSortCreate(McdFrameworkID framework, unsigned axisMask, int ma
 /// Destroys the space; models still in it are left in no space.
 void McdSpaceDestroy(McdSpaceID space);
 int McdSpaceIsChanging(McdSpaceID space);
-int McdSpaceBeginChanges(McdSpaceID space);
-int McdSpaceEndChanges(McdSpaceID space);
+// The calls of every physics step are inline: a resting step is little more than them.
+inline int McdSpaceBeginChanges(McdSpaceID space)
+{
+    return space->BeginChanges() ? 1 : 0;
+}
+inline int McdSpaceEndChanges(McdSpaceID space)
+{
+    return space->EndChanges() ? 1 : 0;
+}
 
 /// 1 when the model is (now) in this space; 0 when it is in another or no id is free.
 int McdSpaceInsertModel(McdSpaceID space, McdModelID model);
@@ -113,7 +120,10 @@ int McdSpaceFreezeModel(McdModelID model);
 int McdSpaceUnfreezeModel(McdModelID model);
 int McdSpaceModelIsFrozen(McdModelID model);
 /// Refreshes every model whose update flag is set.
-int McdSpaceUpdate(McdSpaceID space);
+inline int McdSpaceUpdate(McdSpaceID space)
+{
+    return space->UpdateAllObjects(nullptr) ? 1 : 0;
+}
 int McdSpaceEnablePair(McdModelID model1, McdModelID model2);
 int McdSpaceDisablePair(McdModelID model1, McdModelID model2);
 int McdSpacePairIsEnabled(McdModelID model1, McdModelID model2);
@@ -121,10 +131,19 @@ int McdSpaceGetModelCount(McdSpaceID space);
 
 /// Prepares `container` to receive batches in `array` of `size` pair pointers.
 void McdPairContainerInit(McdPairContainer* container, McdModelPair** array, int size);
-void McdSpacePairIteratorInit(McdSpaceID space, McdSpacePairIterator* iterator);
+inline void McdSpacePairIteratorInit(McdSpaceID, McdSpacePairIterator* iterator)
+{
+    iterator->bucket = -1;
+    iterator->node = nullptr;
+}
+/// The report batch of an axis-sort space (axis_sort_space.h); 0 for any other space.
+int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container);
 /// Fills one batch: 1 when the container is full and more pairs may follow, 0 when the
 /// iteration is complete.
-int McdSpaceGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container);
+inline int McdSpaceGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
+{
+    return McdAxisSortGetPairs(space, iterator, container);
+}
 
 /// Runs goodbye over the ended section of a batch.
 void McdGoodbyeEach(McdPairContainer* container);

@@ -3,8 +3,12 @@
 // The world segment P0 + t d (0 <= t <= 1) is taken into the mesh's frame once; the box tree
 // is walked with an explicit stack, a node being skipped when the segment's separating-axis
 // test against its box rejects it (the box's three axes and the three cross products of the
-// segment with them), or once a hit is known, when the segment enters the box beyond it. The test is widened by a small tolerance relative to the box, so a
-// segment through the shared edge of two leaves cannot slip between their flat boxes. Leaves
+// segment with them), or once a hit is known, when the segment enters the box beyond it.
+// That second rule only ever skips boxes that hold no hit at or before the nearest one, so
+// when a box is tested (a child is tested with its sibling, before the sibling's subtree
+// tightens the nearest hit) changes which boxes are walked, never the hit. The test is
+// widened by a small tolerance relative to the box, so a segment through the shared edge of
+// two leaves cannot slip between their flat boxes. Leaves
 // test their triangle in world space: plane crossing t = n.(A - P0) / n.d, then barycentric
 // coordinates in the two coordinates that drop the normal's largest component, widened by
 // 1e-6. Both faces are hit; the stored normal is reported. Of two hits at the same t the one
@@ -157,14 +161,17 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
     // Until a hit is known no slab entry is too far: u never exceeds 1.
     local.uMax = 1e30f;
 
+    // The stack holds nodes whose boxes the segment meets. An inner node's two children are
+    // tested together as it is taken (two independent chains of arithmetic), and those met are
+    // pushed, right below left, so the left subtree is walked first.
     CxNodeStack<const CxTriangleMeshTreeNode*> stack(mesh->tree->depth + 1);
     if (!stack.Ok())
+        return 0;
+    if (SegmentMissesBox(mesh->tree->nodes->box, local))
         return 0;
     stack.Push(mesh->tree->nodes);
     while (!stack.Empty()) {
         const CxTriangleMeshTreeNode* node = stack.Pop();
-        if (SegmentMissesBox(node->box, local))
-            continue;
         if (node->triangle >= 0) {
             const CxTriangle& tri = mesh->triangles[node->triangle];
             MeReal A[3], B[3], C[3], n[3];
@@ -176,9 +183,14 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
                 local.uMax = 2 * (tBest + 1e-4f) - 1;  // t = (u + 1) / 2 = tBest + a margin for rounding
             continue;
         }
-        // Right first on the stack so the left subtree is visited first.
-        stack.Push(node->right);
-        stack.Push(node->left);
+        const CxTriangleMeshTreeNode* left = node->left;
+        const CxTriangleMeshTreeNode* right = node->right;
+        const bool missLeft = SegmentMissesBox(left->box, local);
+        const bool missRight = SegmentMissesBox(right->box, local);
+        if (!missRight)
+            stack.Push(right);
+        if (!missLeft)
+            stack.Push(left);
     }
     return tBest < 1.0f ? 1 : 0;
 }

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -32,6 +35,19 @@ T* Take(int count, const char* name)
 {
     const int bytes = (static_cast<int>(sizeof(T)) * std::max(count, 1) + 15) & ~15;
     return static_cast<T*>(keaPoolAlloc(bytes, name));
+}
+
+// x[i] += col[i] * y (x and col apart).
+void AddScaled(float* __restrict x, const float* __restrict col, float y, int n)
+{
+    int i = 0;
+#if defined(__SSE__) || defined(__x86_64__)
+    const __m128 yv = _mm_set1_ps(y);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, _mm_add_ps(_mm_loadu_ps(x + i), _mm_mul_ps(_mm_loadu_ps(col + i), yv)));
+#endif
+    for (; i < n; ++i)
+        x[i] += col[i] * y;
 }
 
 void ClampFinish(float* x, const float* lo, const float* hi, int np)
@@ -154,9 +170,13 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
                 }
             }
             m->solveUnits(uncached, missing);
-            for (int r = 0; r < nc; ++r)
-                for (int c = 0; c < nc; ++c)
-                    m->Q[r * np + c] = m->Ainv[clampedList[c] * np + clampedList[r]];
+            // Q by columns: column c is column clampedList[c] of A^-1 at the clamped rows.
+            for (int c = 0; c < nc; ++c) {
+                const float* col = m->Ainv + clampedList[c] * np;
+                float* q = m->Q + c * np;
+                for (int r = 0; r < nc; ++r)
+                    q[r] = col[clampedList[r]];
+            }
             for (int r = 0; r < nc; ++r)
                 m->Qrhs[r] = cv[r] - x0[clampedList[r]];
             m->factorQ(m->Q, nc);
@@ -166,9 +186,7 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
             const bool trace = keaIntermediateIsOpen();
             for (int c = 0; c < nc; ++c) {
                 const float* col = m->Ainv + clampedList[c] * np;
-                const float y = m->Qrhs[c];
-                for (int i = 0; i < np; ++i)
-                    x[i] += col[i] * y;
+                AddScaled(x, col, m->Qrhs[c], np);
                 if (trace) {
                     char key[48];
                     std::snprintf(key, sizeof key, "solveresults %d", c);

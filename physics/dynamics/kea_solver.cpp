@@ -18,10 +18,19 @@
 // a real block is one (constraint, body) pair overlapping it; a block has at most 4
 // constraints, so at most 8 entries (room is kept for 10).
 //
-// The matrix A is dense and row-major; its envelope (the first nonzero block column of each
-// block row) bounds the Cholesky factor, fill-in included, so the factorisation and the
-// substitutions visit only the envelope. A non-positive pivot (a singular system) is clamped
-// to a small positive value and counted rather than square-rooted.
+// Assembly merges the entries of one body within a block first (their rows are disjoint), so
+// A takes one 4x4 product per pair of bodies a block pair shares.
+//
+// Small partitions: A is dense and row-major; its envelope (the first nonzero block column of
+// each block row) bounds the Cholesky factor, fill-in included, so the factorisation and the
+// substitutions visit only the envelope. The factorisation is right-looking and the
+// substitutions go by columns: each element receives the terms of the row-by-row dot
+// products in the same order, so the results are those of the plain formulas to the bit,
+// while the updates of one column are independent (and the unit solves of the pivoting run
+// several columns side by side). A non-positive pivot (a singular system) is clamped to a
+// small positive value and counted rather than square-rooted. Large partitions go through the
+// reordered block-sparse factor (kea_sparse.cpp), whose ordering the world keeps while the
+// partition's block structure stays.
 
 #include "physics/dynamics/kea_solver.h"
 
@@ -90,6 +99,53 @@ void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __rest
             jm[col * 4 + r] = J[col * 4 + r] * scale;
             acc[r] += J[col * 4 + r] * fm;
         }
+    }
+}
+
+// The entries of one body within one block merged into one: each Jacobian block holds rows of
+// one constraint only, so two entries of the same body in a block have disjoint rows and
+// their element-wise sum is exact. A's blocks then take one product per pair of bodies
+// instead of one per pair of entries, with the same nonzero terms in the same order (an
+// element of A gathers at most two nonzero products, one per body its two rows share, and
+// two addends commute exactly), so the assembled A is the same to the bit.
+struct MergedBlocks {
+    int* count;
+    int* body;
+    int* jofs;  // offset of the merged J in `J`
+    float* JM;
+    float* J;
+};
+
+void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const float* Jstore, int nb)
+{
+    for (int b = 0; b < nb; ++b) {
+        int merged = 0;
+        for (int e = 0; e < blk.count[b]; ++e) {
+            const int body = blk.body[b * MaxEntries + e];
+            if (body < 0)
+                continue;
+            const float* jm = JM + (b * MaxEntries + e) * 24;
+            const float* jj = Jstore + blk.jofs[b * MaxEntries + e];
+            int k = 0;
+            while (k < merged && m.body[b * MaxEntries + k] != body)
+                ++k;
+            const int slot = b * MaxEntries + k;
+            float* mjm = m.JM + slot * 24;
+            float* mj = m.J + slot * 24;
+            if (k == merged) {
+                ++merged;
+                m.body[slot] = body;
+                m.jofs[slot] = slot * 24;
+                std::copy(jm, jm + 24, mjm);
+                std::copy(jj, jj + 24, mj);
+            } else {
+                for (int i = 0; i < 24; ++i) {
+                    mjm[i] += jm[i];
+                    mj[i] += jj[i];
+                }
+            }
+        }
+        m.count[b] = merged;
     }
 }
 
@@ -213,14 +269,24 @@ void CalculateConstraintForces_SSE(const float* lambda, const float* Jstore, kea
 // the 16 sums run side by side.
 void BlockProduct(float* __restrict block, const float* __restrict jm, const float* __restrict jj)
 {
+#ifdef KEA_HAVE_SSE
+    __m128 cols[6];
+    for (int col = 0; col < 6; ++col)
+        cols[col] = _mm_loadu_ps(jj + col * 4);
+    for (int r = 0; r < 4; ++r) {
+        __m128 acc = _mm_setzero_ps();
+        for (int col = 0; col < 6; ++col)
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), cols[col]));
+        _mm_storeu_ps(block + r * 4, acc);
+    }
+#else
     for (int i = 0; i < 16; ++i)
         block[i] = 0;
-#pragma GCC unroll 6
     for (int col = 0; col < 6; ++col)
-#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r)
             for (int s = 0; s < 4; ++s)
                 block[r * 4 + s] += jm[col * 4 + r] * jj[col * 4 + s];
+#endif
 }
 
 // row[j] -= (l * column[j]) * d for j in [from, to).
@@ -235,6 +301,53 @@ void TrailingUpdate(float* __restrict row, const float* __restrict column, float
 #endif
     for (; j < to; ++j)
         row[j] -= (l * column[j]) * d;
+}
+
+// row[j] -= l * column[j] for j in [from, to).
+void SubScaled(float* __restrict row, const float* __restrict column, float l, int from, int to)
+{
+    int j = from;
+#ifdef KEA_HAVE_SSE
+    const __m128 lv = _mm_set1_ps(l);
+    for (; j + 4 <= to; j += 4)
+        _mm_storeu_ps(row + j, _mm_sub_ps(_mm_loadu_ps(row + j), _mm_mul_ps(lv, _mm_loadu_ps(column + j))));
+#endif
+    for (; j < to; ++j)
+        row[j] -= l * column[j];
+}
+
+// y[0..3] -= l * x[0..3] and y[0..3] *= r: the lanes of 4 right-hand sides side by side.
+inline void SubScaled4(float* __restrict y, const float* __restrict x, float l)
+{
+#ifdef KEA_HAVE_SSE
+    _mm_storeu_ps(y, _mm_sub_ps(_mm_loadu_ps(y), _mm_mul_ps(_mm_set1_ps(l), _mm_loadu_ps(x))));
+#else
+    for (int c = 0; c < 4; ++c)
+        y[c] -= l * x[c];
+#endif
+}
+
+inline void Scale4(float* y, float r)
+{
+#ifdef KEA_HAVE_SSE
+    _mm_storeu_ps(y, _mm_mul_ps(_mm_loadu_ps(y), _mm_set1_ps(r)));
+#else
+    for (int c = 0; c < 4; ++c)
+        y[c] *= r;
+#endif
+}
+
+// v[i] /= d for i in [from, to) (a true division, as the scalar form).
+void DivideBy(float* v, float d, int from, int to)
+{
+    int i = from;
+#ifdef KEA_HAVE_SSE
+    const __m128 dv = _mm_set1_ps(d);
+    for (; i + 4 <= to; i += 4)
+        _mm_storeu_ps(v + i, _mm_div_ps(_mm_loadu_ps(v + i), dv));
+#endif
+    for (; i < to; ++i)
+        v[i] /= d;
 }
 
 // Diagonal terms and the envelope after the off-diagonal assembly.
@@ -301,6 +414,8 @@ void keaLCPMatrix::takeSharedArrays()
     Q = PoolArray<float>(square, "Q");
     Qrhs = PoolArray<float>(np, "Qrhs");
     Qcolumn = PoolArray<float>(np, "Qcolumn");
+    units = PoolArray<float>(np * 8, "units");
+    envelopeRows = PoolArray<int>(np, "envelope rows");
     cached = PoolArray<int>(np, "cached");
     x = PoolArray<float>(np, "x");
     rsD = PoolArray<float>(np, "rsD");
@@ -308,10 +423,10 @@ void keaLCPMatrix::takeSharedArrays()
 
 bool keaLCPMatrix::sharedArraysTaken() const
 {
-    return Ainv && Q && Qrhs && Qcolumn && cached && x && rsD;
+    return Ainv && Q && Qrhs && Qcolumn && units && envelopeRows && cached && x && rsD;
 }
 
-bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bool sse)
+bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bool sse, keaSparseCache* cache)
 {
     setSize(rowsIn);
     sparse = nullptr;
@@ -326,7 +441,7 @@ bool keaLCPMatrix::allocateSparse(int rowsIn, const keaBlockEntries& entries, bo
     diagonal = PoolArray<float>(np, "diagonal");
     keaSparseFactor* factor = new (PoolArray<keaSparseFactor>(1, "sparse")) keaSparseFactor();
     MeProfileStartSectionFn("factorize", 0);
-    const bool built = factor->build(entries, sse);
+    const bool built = factor->build(entries, sse, cache);
     MeProfileEndSectionFn("factorize");
     if (!built)
         return false;
@@ -518,23 +633,45 @@ void keaLCPMatrix::factorize()
     MeProfileStartSectionFn("factorize", 0);
     clampedPivots = 0;
     const float floor = epsilon > 0 ? epsilon : 1e-6f;
+    // Right-looking: the lower triangle of A inside the envelope is copied into Achol; once
+    // column k is final, every later element (i, j), k < j <= i, with k inside both rows'
+    // envelopes loses L_ik L_jk. Each element thus sees the terms of the row-by-row dot
+    // product a_ij - sum_k L_ik L_jk in the same order (k ascending), so the factor is the same
+    // to the bit, while the updates of one column are independent of each other.
     std::fill(Achol, Achol + np * np, 0.0f);
-    for (int i = 0; i < np; ++i) {
-        float* Li = Achol + i * np;
-        for (int j = first[i]; j <= i; ++j) {
-            const float* Lj = Achol + j * np;
-            float sum = A[i * np + j];
-            for (int k = std::max(first[i], first[j]); k < j; ++k)
-                sum -= Li[k] * Lj[k];
-            if (j < i) {
-                Li[j] = sum * rsD[j];
-            } else {
-                if (!(sum > floor * 1e-3f)) {  // singular or indefinite: clamp, never sqrt(negative)
-                    sum = floor;
-                    ++clampedPivots;
-                }
-                Li[i] = std::sqrt(sum);
-                rsD[i] = 1 / Li[i];
+    for (int i = 0; i < np; ++i)
+        std::copy(A + i * np + first[i], A + i * np + i + 1, Achol + i * np + first[i]);
+    int* rowsOf = envelopeRows;  // rows whose envelope holds column k
+    for (int k = 0; k < np; ++k) {
+        float* Lk = Achol + k * np;
+        float sum = Lk[k];
+        if (!(sum > floor * 1e-3f)) {  // singular or indefinite: clamp, never sqrt(negative)
+            sum = floor;
+            ++clampedPivots;
+        }
+        Lk[k] = std::sqrt(sum);
+        const float rs = 1 / Lk[k];
+        rsD[k] = rs;
+        // Column k below the diagonal, gathered (column[i] = L_ik) for the row updates.
+        float* column = Qcolumn;
+        int count = 0;
+        for (int i = k + 1; i < np; ++i)
+            if (first[i] <= k) {
+                column[i] = Achol[i * np + k] *= rs;
+                rowsOf[count++] = i;
+            }
+        if (count == np - k - 1) {  // every later row: the updates of a row are contiguous
+            for (int i = k + 1; i < np; ++i)
+                SubScaled(Achol + i * np, column, column[i], k + 1, i + 1);
+            continue;
+        }
+        for (int a = 0; a < count; ++a) {
+            const int i = rowsOf[a];
+            float* Li = Achol + i * np;
+            const float lik = column[i];
+            for (int b = 0; b <= a; ++b) {
+                const int j = rowsOf[b];
+                Li[j] -= lik * column[j];
             }
         }
     }
@@ -553,12 +690,14 @@ void keaLCPMatrix::solve(float* v) const
         sparse->solve(v, sparseSSE);
         return;
     }
-    for (int i = 0; i < np; ++i) {
-        const float* Li = Achol + i * np;
-        float sum = v[i];
-        for (int k = first[i]; k < i; ++k)
-            sum -= Li[k] * v[k];
-        v[i] = sum * rsD[i];
+    // Both substitutions by columns: once v_j is final it is taken from every later row of
+    // the envelope, in the order of the row-by-row dot products.
+    for (int j = 0; j < np; ++j) {
+        v[j] *= rsD[j];
+        const float vj = v[j];
+        for (int i = j + 1; i < np; ++i)
+            if (first[i] <= j)
+                v[i] -= Achol[i * np + j] * vj;
     }
     for (int i = np - 1; i >= 0; --i) {
         v[i] *= rsD[i];
@@ -574,68 +713,104 @@ void keaLCPMatrix::solveUnit(float* out, int k) const
         sparse->solveUnit(out, k, sparseSSE);
         return;
     }
-    std::fill(out, out + np, 0.0f);
-    out[k] = 1;
-    // Forward substitution is zero before row k.
-    for (int i = k; i < np; ++i) {
-        const float* Li = Achol + i * np;
-        float sum = out[i];
-        for (int j = std::max(first[i], k); j < i; ++j)
-            sum -= Li[j] * out[j];
-        out[i] = sum * rsD[i];
+    const int column = k;
+    solveDenseUnits(&out, &column, 1);
+}
+
+void keaLCPMatrix::solveDenseUnits(float* const* outs, const int* ks, int count) const
+{
+    if (count > 4)
+        DenseUnits<8>(outs, ks, count);
+    else
+        DenseUnits<4>(outs, ks, count);
+}
+
+template <int W>
+void keaLCPMatrix::DenseUnits(float* const* outs, const int* ks, int count) const
+{
+    // Up to W columns side by side (element (row i, column c) of Y at i * W + c), each with
+    // the operations of `solve` on e_k in the same order: the forward substitution of column c
+    // is zero above row k_c, so starting it at the smallest k only subtracts exact zeros.
+    float* Y = units;
+    std::fill(Y, Y + np * W, 0.0f);
+    int k0 = np;
+    for (int c = 0; c < count; ++c) {
+        Y[ks[c] * W + c] = 1;
+        k0 = std::min(k0, ks[c]);
+    }
+    for (int j = k0; j < np; ++j) {
+        float* yj = Y + j * W;
+        for (int h = 0; h < W; h += 4)
+            Scale4(yj + h, rsD[j]);
+        for (int i = j + 1; i < np; ++i)
+            if (first[i] <= j)
+                for (int h = 0; h < W; h += 4)
+                    SubScaled4(Y + i * W + h, yj + h, Achol[i * np + j]);
     }
     for (int i = np - 1; i >= 0; --i) {
-        out[i] *= rsD[i];
+        float* yi = Y + i * W;
+        for (int h = 0; h < W; h += 4)
+            Scale4(yi + h, rsD[i]);
         const float* Li = Achol + i * np;
         for (int j = first[i]; j < i; ++j)
-            out[j] -= Li[j] * out[i];
+            for (int h = 0; h < W; h += 4)
+                SubScaled4(Y + j * W + h, yi + h, Li[j]);
     }
+    for (int c = 0; c < count; ++c)
+        for (int i = 0; i < np; ++i)
+            outs[c][i] = Y[i * W + c];
 }
 
 void keaLCPMatrix::solveUnits(const int* ks, int count)
 {
-    for (int c = 0; c < count; c += 4) {
-        const int batch = std::min(4, count - c);
-        if (sparse) {
-            float* outs[4];
-            for (int i = 0; i < batch; ++i)
-                outs[i] = Ainv + static_cast<size_t>(ks[c + i]) * np;
+    // The sparse factor takes 4 columns a pass, the dense one 8.
+    const int width = sparse ? 4 : 8;
+    for (int c = 0; c < count; c += width) {
+        const int batch = std::min(width, count - c);
+        float* outs[8];
+        for (int i = 0; i < batch; ++i)
+            outs[i] = Ainv + static_cast<size_t>(ks[c + i]) * np;
+        if (sparse)
             sparse->solveUnits(outs, ks + c, batch, sparseSSE);
-        } else {
-            for (int i = 0; i < batch; ++i)
-                solveUnit(Ainv + static_cast<size_t>(ks[c + i]) * np, ks[c + i]);
-        }
+        else
+            solveDenseUnits(outs, ks + c, batch);
     }
 }
 
 void keaLCPMatrix::factorQ(float* q, int size) const
 {
-    // L D L^T in place: strict lower part holds L, the diagonal holds D. Right-looking: once
-    // column k is divided by d_k, every later element (i, j), k < j <= i, loses (l_ik l_jk) d_k;
-    // each element thus sees the same terms in the same order as a row-by-row dot product, and
-    // the elements of a row are independent.
+    // L D L^T in place on the system stored by columns (element (i, j) at j * np + i; the part
+    // with i >= j is read): column j below the diagonal becomes L's, the diagonal D. Right-
+    // looking: once column k is divided by d_k, every later element (i, j), k < j <= i, loses
+    // (l_ik l_jk) d_k; each element thus sees the same terms in the same order as a row-by-row
+    // dot product, and a column's elements are independent (and contiguous).
     for (int k = 0; k < size; ++k) {
-        float d = q[k * np + k];
+        float* ck = q + k * np;
+        float d = ck[k];
         if (!(std::fabs(d) > 1e-30f))
             d = 1e-30f;
-        q[k * np + k] = d;
-        for (int i = k + 1; i < size; ++i)
-            Qcolumn[i] = q[i * np + k] = q[i * np + k] / d;
-        for (int i = k + 1; i < size; ++i)
-            TrailingUpdate(q + i * np, Qcolumn, Qcolumn[i], d, k + 1, i + 1);
+        ck[k] = d;
+        DivideBy(ck, d, k + 1, size);
+        for (int j = k + 1; j < size; ++j)
+            TrailingUpdate(q + j * np, ck, ck[j], d, j, size);
     }
 }
 
 void keaLCPMatrix::solveQ(const float* q, float* rhs, int size) const
 {
-    for (int i = 0; i < size; ++i)
-        for (int k = 0; k < i; ++k)
-            rhs[i] -= q[i * np + k] * rhs[k];
+    // Forward by columns (element i loses l_ik y_k for k ascending, as row by row), the
+    // diagonal, then backward by rows: y_i -= l_ki y_k for k ascending.
+    for (int k = 0; k < size; ++k)
+        SubScaled(rhs, q + k * np, rhs[k], k + 1, size);
     for (int i = 0; i < size; ++i)
         rhs[i] /= q[i * np + i];
-    for (int i = size - 1; i >= 0; --i)
+    for (int i = size - 1; i >= 0; --i) {
+        const float* ci = q + i * np;
+        float v = rhs[i];
         for (int k = i + 1; k < size; ++k)
-            rhs[i] -= q[k * np + i] * rhs[k];
+            v -= ci[k] * rhs[k];
+        rhs[i] = v;
+    }
 }
 
 void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaParams params)
@@ -706,8 +881,15 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     blk.body = PoolArray<int>(nb * MaxEntries, "blockbodies");
                     blk.jofs = PoolArray<int>(nb * MaxEntries, "blockjacobians");
                     blk.slot = PoolArray<int>(nb * MaxEntries, "blockslots");
+                    MergedBlocks merged;
+                    merged.count = PoolArray<int>(nb, "mergedcounts");
+                    merged.body = PoolArray<int>(nb * MaxEntries, "mergedbodies");
+                    merged.jofs = PoolArray<int>(nb * MaxEntries, "mergedjacobians");
+                    merged.JM = PoolArray<float>(nb * MaxEntries * 24, "mergedjm");
+                    merged.J = PoolArray<float>(nb * MaxEntries * 24, "mergedj");
                     const float* Jstore = k.Jstore + jrowBase * 12;
-                    bool ok = JM && rhs && blk.count && blk.body && blk.jofs && blk.slot;
+                    bool ok = JM && rhs && blk.count && blk.body && blk.jofs && blk.slot && merged.count && merged.body &&
+                              merged.jofs && merged.JM && merged.J;
                     if (ok) {
                         std::fill(blk.count, blk.count + nb, 0);
                         for (int j = 0; j < nCon && ok; ++j) {
@@ -731,14 +913,15 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     bool sparse = false;
                     if (ok) {
                         calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                        MergeEntries(merged, blk, JM, Jstore, nb);
                         if (nb >= sparseMinBlocks) {
-                            const keaBlockEntries entries{nb,        MaxEntries, blk.count,
-                                                          blk.body,  blk.jofs,   JM,
-                                                          Jstore,    k.slipfactor + rowBase,
-                                                          nRows,     matrix->invStepsize,
+                            const keaBlockEntries entries{nb,           MaxEntries,  merged.count,
+                                                          merged.body,  merged.jofs, merged.JM,
+                                                          merged.J,     k.slipfactor + rowBase,
+                                                          nRows,        matrix->invStepsize,
                                                           params.epsilon};
                             keaPoolPushMark();
-                            sparse = matrix->allocateSparse(nRows, entries, sse);
+                            sparse = matrix->allocateSparse(nRows, entries, sse, params.sparseCache);
                             if (!sparse)
                                 keaPoolPopMark();
                         }
@@ -746,7 +929,8 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     }
                     if (ok) {
                         if (!sparse) {
-                            matrix->calcJinvMJT(JM, Jstore, blk.count, blk.body, blk.jofs, k.slipfactor + rowBase);
+                            matrix->calcJinvMJT(merged.JM, merged.J, merged.count, merged.body, merged.jofs,
+                                                k.slipfactor + rowBase);
                             matrix->factorize();
                         }
                         keaIntermediateFloats("rhs", rhs, np);

@@ -15,8 +15,9 @@ public:
     /// Sizes for n rows and takes every array from the kea pool; false when the pool is exhausted.
     bool allocate(int n);
     /// Sizes for n rows and factorises A through a reordered block-sparse factor built from
-    /// the partition's entries (no dense A or factor); false when the pool has no room.
-    bool allocateSparse(int n, const keaBlockEntries& entries, bool sse);
+    /// the partition's entries (no dense A or factor), reusing a plan of `cache` when one
+    /// fits; false when the pool has no room.
+    bool allocateSparse(int n, const keaBlockEntries& entries, bool sse, keaSparseCache* cache = nullptr);
     /// Assembles A from the block entries of the partition (see kea_solver.cpp).
     virtual void calcJinvMJT(const float* JM, const float* J, const int* blockCounts, const int* blockBodies,
                              const int* blockJ, const float* slipfactor) = 0;
@@ -32,10 +33,10 @@ public:
     void solve(float* x) const;
     /// out = column k of A^-1.
     void solveUnit(float* out, int k) const;
-    /// Columns ks[0..count) of A^-1 into `Ainv` (column k at k * np); the sparse factor takes
-    /// them four at a time.
+    /// Columns ks[0..count) of A^-1 into `Ainv` (column k at k * np), several in one pass.
     void solveUnits(const int* ks, int count);
-    /// In-place L D L^T of a dense size x size system (stride np).
+    /// In-place L D L^T of a dense size x size system stored by columns (element (i, j) at
+    /// j * np + i; the lower part i >= j is read).
     void factorQ(float* Q, int size) const;
     void solveQ(const float* Q, float* rhs, int size) const;
     /// Diagonal i of the Cholesky factor in the rows' own order (the sparse path computes the
@@ -51,7 +52,9 @@ public:
     float* Ainv = nullptr;  ///< cached columns of A^-1 (column k at k * np)
     float* Q = nullptr;
     float* Qrhs = nullptr;
-    float* Qcolumn = nullptr;  ///< scratch of factorQ
+    float* Qcolumn = nullptr;  ///< scratch of factorize (a column of the factor)
+    int* envelopeRows = nullptr;  ///< scratch of factorize
+    float* units = nullptr;    ///< 8 columns side by side for the dense unit solves
     int* cached = nullptr;
     float* x = nullptr;
     float* rsD = nullptr;
@@ -68,6 +71,10 @@ private:
     void setSize(int rowsIn);
     /// The arrays both paths take: those of the pivoting step and the vectors.
     void takeSharedArrays();
+    /// outs[c] = column ks[c] of A^-1 (count <= 4) from the envelope factor.
+    void solveDenseUnits(float* const* outs, const int* ks, int count) const;
+    template <int W>
+    void DenseUnits(float* const* outs, const int* ks, int count) const;
     bool sharedArraysTaken() const;
 };
 

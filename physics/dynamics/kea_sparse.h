@@ -1,11 +1,10 @@
 #pragma once
 /// Block-sparse Cholesky factor of a large partition's matrix A = J M^-1 J^T (+ softness).
 ///
-/// A's 4-row blocks are reordered so that the factor stays sparse: bodies are eliminated by
-/// minimum degree on the graph that joins two bodies sharing a block, and a block goes where
-/// the first of its bodies is eliminated. The factor is stored by block columns (rows of a
-/// column ascending, the diagonal block first), each 4x4 block column-major, and computed
-/// left-looking. All arrays come from the kea pool.
+/// A's 4-row blocks are reordered so that the factor stays sparse: blocks are eliminated by
+/// minimum fill on the graph that joins two blocks sharing a body. The factor is stored by
+/// block columns (rows of a column ascending, the diagonal block first), each 4x4 block
+/// column-major, and computed left-looking. All arrays come from the kea pool.
 
 /// The block entries of a partition as the solver lays them out: block b has count[b]
 /// entries; entry e's body is body[b * stride + e] (-1: none), its J M^-1 part is at
@@ -24,6 +23,41 @@ struct keaBlockEntries {
     float epsilon = 0;
 };
 
+struct keaSparseFactor;
+
+/// The ordering and symbolic structure of one factor, kept between solves. Its arrays are
+/// those of `keaSparseFactor` with the same names, after a signature of the block structure
+/// (block count, then each block's entry count and bodies) in one heap block.
+struct keaSparsePlan {
+    int* data = nullptr;
+    long long capacity = 0;  ///< ints in `data`
+    int signatureSize = 0;   ///< 0: unused
+    int stride = 0, nb = 0, nBodies = 0, nItems = 0, nnz = 0, bodyLo = 0;
+    unsigned lastUse = 0;
+
+    /// Points the factor's structure arrays at this plan's.
+    void adopt(keaSparseFactor& f) const;
+};
+
+/// Plans of the last few large partitions a world solved (a world owns one). A partition
+/// whose blocks name the same bodies as one of them, block by block, skips the ordering and
+/// the symbolic factorisation: only the numbers change from step to step while the contact
+/// topology stays.
+struct keaSparseCache {
+    static constexpr int Plans = 4;
+    keaSparsePlan plan[Plans];
+    unsigned clock = 0;
+    int hits = 0, misses = 0;  ///< for tests and benchmarks
+
+    /// The plan of this block structure, or null.
+    const keaSparsePlan* find(const keaBlockEntries& e);
+    /// Keeps the factor's structure for e in the least recently used plan (nothing when its
+    /// memory cannot be had).
+    void store(const keaBlockEntries& e, const keaSparseFactor& f);
+    /// Frees every plan's memory.
+    void clear();
+};
+
 struct keaSparseFactor {
     keaBlockEntries in;
     int nb = 0;
@@ -40,12 +74,17 @@ struct keaSparseFactor {
     int* bodyStart = nullptr; ///< per body (from bodyLo), its items in bodyItem
     int* bodyItem = nullptr;  ///< block * stride + entry of every entry with that body
     float* work = nullptr;    ///< np floats for the substitutions
+    int* superStart = nullptr;  ///< per column, the first column of its supernode
+    int* mark = nullptr;      ///< nb ints of scratch
+    int nBodies = 0;          ///< bodies from bodyLo on
+    int nItems = 0;           ///< entries with a body
     int nnz = 0;              ///< blocks of the factor
     int clampedPivots = 0;
 
-    /// Orders, analyses, assembles and factorises; false when the pool has no room (nothing
-    /// is reported and the caller uses the dense path).
-    bool build(const keaBlockEntries& entries, bool sse);
+    /// Orders, analyses (or takes the cache's plan of the same block structure), assembles
+    /// and factorises; false when the pool has no room (nothing is reported and the caller
+    /// uses the dense path).
+    bool build(const keaBlockEntries& entries, bool sse, keaSparseCache* cache = nullptr);
     /// v = A^-1 v (np floats in the original row order).
     void solve(float* v, bool sse) const;
     /// out = column k of A^-1.
@@ -59,6 +98,8 @@ struct keaSparseFactor {
     void assembleDense(float* dense) const;
 
 private:
+    /// Ordering and symbolic factorisation into the pool.
+    bool analyse(const keaBlockEntries& entries);
     /// Forward step of column j: y_j = D_j^-1 y_j, then y_i -= L_ij y_j below it.
     void forwardColumn(float* y, int j, bool sse) const;
     /// The whole backward substitution L^T y = y, last column first.

@@ -85,6 +85,7 @@ struct keaParams {
     int memorySize = 0;
     int cpu_resources = keaVariantX87;
     keaDebug debug;
+    struct keaSparseCache* sparseCache = nullptr;  ///< the world's plans of large partitions (null: none)
 };
 
 /// Index of (Jacobian row, column) in `Jstore`.

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 const char* MdtVersion() { return "1.1.0 (build 631)"; }
 
@@ -40,6 +41,10 @@ void Free(void* block)
 // Frees whatever create made; every pointer is null or owned.
 void Release(MdtWorld* w)
 {
+    if (w->sparseCache) {
+        w->sparseCache->clear();
+        MeMemoryAPI.destroy(w->sparseCache);
+    }
     FreeAligned(w->solverBodies);
     FreeAligned(w->stepTransforms);
     MeFixedPoolDestroy(&w->bodyPool);
@@ -150,6 +155,9 @@ MdtWorld* MdtWorldCreate(int maxBodies, int maxConstraints)
              r.c && r.lo && r.hi && r.lambda && r.slipfactor && r.xgamma && w->stepScratch.visitedConstraints &&
              w->stepScratch.contacts && w->stepScratch.groupContacts;
     }
+    if (void* cache = ok ? CreateZeroed(sizeof(keaSparseCache)) : nullptr)
+        w->sparseCache = new (cache) keaSparseCache();
+    ok = ok && w->sparseCache;
     if (!ok) {
         Release(w);
         return nullptr;
@@ -219,5 +227,6 @@ void* MdtWorldFillSolverParams(MdtWorld* world, unsigned maxRows, MeReal stepsiz
     out->memory = MeChunkGetMem(&world->scratch, out->memorySize);
     out->cpu_resources = world->solverVariant;
     out->debug = world->solverDebug;
+    out->sparseCache = world->sparseCache;
     return out->memory;
 }

@@ -78,6 +78,7 @@ struct MdtWorld {
     keaDebug solverDebug;
     const char* version;
     MdtStepScratch stepScratch;
+    struct keaSparseCache* sparseCache;  ///< orderings of large partitions kept between steps
 };
 
 using MdtWorldID = MdtWorld*;

@@ -301,11 +301,13 @@ TEST_F(HarnessTest, GameRunShowsTheLogoThenTheMenu)
     EXPECT_GT(stars, 20);
     EXPECT_GT(black, 180 * 140 * 3 / 4);
     // The suit HUD in the console font's orange: the money at the top right, the inventory's
-    // first icon beside it, and "Headquarters" on the message line under the reticle.
+    // first icon beside it, and "Headquarters", the part aimed at, on the status line under the
+    // reticle (the message line below it empty).
     auto orange = [](int r, int g, int b) { return r > 150 && g > 80 && b < 120; };
     EXPECT_GT(count(suit, 490, 15, 580, 32, orange), 60);
     EXPECT_GT(count(suit, 590, 10, 635, 50, orange), 40);
-    EXPECT_GT(count(suit, 250, 270, 390, 288, orange), 40);
+    EXPECT_GT(count(suit, 250, 259, 390, 274, orange), 40);
+    EXPECT_LT(count(suit, 250, 276, 390, 288, orange), 10);
 }
 
 // The demo plays the main road and photographs each sight.

@@ -1,8 +1,8 @@
 // Fights in the program's own game with no display, at 50 frames a second: rival collector ships
 // come over by their pilots' own jump. A rival raids the player's station, pulls its trigger only
 // while its nose points at what it attacks, hurts the station and goes home; a station with a
-// mid-range turret hurts a raiding rival; station weapons hit a rival ship held still or crossing
-// within their reach.
+// mid-range turret and a neutron emitter hurts a raiding rival; station weapons hit a rival ship
+// held still or crossing within their reach.
 
 #include <gtest/gtest.h>
 
@@ -176,14 +176,26 @@ TEST(FightRoad, ADefendedStationHurtsARaidingRival)
         {"a new game", nullptr, 1, [] { ASSERT_NE(PlayerCompany, nullptr); }},
         Builds("a generator", 0, KIND_GENERATOR, d),
         Builds("a mid-range turret", 1, KIND_MIDRANGETURRET, d),
+        // The raider shoots from where its approach left it, often higher than the turret's gun
+        // reaches: a neutron emitter joins the defence, and a second generator keeps both
+        // powered while the raider shoots at the first (generators come first in its order).
+        Builds("a neutron emitter", 2, KIND_NEUTRONEMITTER, d),
+        Builds("a second generator", 3, KIND_GENERATOR, d),
         ARivalWithAShip(r),
         TheRivalJumpsOver(r),
+        // A raid may end before the turret finds its aim (the raider shoots from where its
+        // approach left it): the rival is sent over again whenever it waits at home.
         {"the turret hurts it", nullptr, 5 * kSecond,
          [r] {
              EXPECT_GT(r->Toll.Toll.Ballistic, 0.0f);
              EXPECT_GT(r->Toll.Toll.Hits, 0u);
          },
-         [r] { return r->Toll.Toll.Ballistic > 0.0f || !r->Ship.Get(); }, nullptr, 24},
+         [r] { return r->Toll.Toll.Ballistic > 0.0f || !r->Ship.Get(); },
+         [r](int) {
+             if (AIPILOT* pilot = arena::PilotOf(r->View); pilot && pilot->State == PILOTSTATE::WAIT)
+                 arena::SendRival(r->View);
+         },
+         60},
     };
     ROAD road(std::move(steps));
     ASSERT_EQ(Drive(road, [r, d] {

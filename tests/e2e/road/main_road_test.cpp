@@ -7,12 +7,14 @@
 // by the cargo's value, the build store and the black market's EM2 fired at a computer company's
 // ship, Escape to the menu and back, and Quit in the menu ending the program with status 0.
 // The suit and the ship move only by their keys (the road pilot): no transform is set on them.
-// Each step checks the game's state, not only that nothing failed.
+// Each step checks the game's state, not only that nothing failed. The sound of the whole road
+// is mixed as the recording device hears it, and its loudest sample stays below full scale.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +37,7 @@
 #include "game/world/player_company.h"
 #include "game/world/station.h"
 #include "game/world/work_order.h"
+#include "platform/audio_device.h"
 #include "platform/test_events.h"
 
 namespace {
@@ -48,6 +51,26 @@ constexpr float kParkOut = 90.0f;
 constexpr float kShoppingMoney = 12000000.0f;
 
 using mining::Ship;
+
+/// The loudest moment of the mix: every frame of the game renders its 20 ms of sound.
+struct PEAKMETER {
+    static constexpr int kRate = 22050;
+    std::vector<float> Block;
+    float Peak = 0.0f;
+    std::string Step;
+
+    void Frame()
+    {
+        Block.clear();
+        PlatformAudio::Render(kRate / kDriverFramesPerSecond, &Block);
+        for (float v : Block)
+            if (std::fabs(v) > Peak) {
+                Peak = std::fabs(v);
+                Step = road::detail::CurrentStep;
+            }
+    }
+    double Dbfs() const { return Peak > 0.0f ? 20.0 * std::log10(double(Peak)) : -200.0; }
+};
 
 PROCESSOR* Processor()
 {
@@ -266,7 +289,7 @@ TEST(MainRoad, FromTheLogoThroughBuildingMiningASaleShoppingAndAFightToQuit)
         Flight("fly it 90 units out along the dock's axis",
                [] { return Pilot().ShipTo(mining::DockApproach(kParkOut), true, {.Reach = 4.0f}); }, 60.0f,
                [] { EXPECT_LT((Ship()->GetWorldMatrix().Translation() - mining::DockApproach(kParkOut)).Length(), 4.0f); }),
-        Flight("and leave it floating there", &shop::LeaveShipByKeys, 20.0f,
+        Flight("and leave it floating there", &LeaveShipByKeys, 20.0f,
                [] { EXPECT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT); }),
     };
     Append(steps, std::move(afterDelivery));
@@ -322,7 +345,13 @@ TEST(MainRoad, FromTheLogoThroughBuildingMiningASaleShoppingAndAFightToQuit)
     drive.Frames = 100000;
     drive.DrawEvery = 1;
     FlightDrawEvery = &drive.DrawEvery;
-    drive.OnStartPass = RecordStartScenes(startScenes);
+    PEAKMETER mix;
+    PlatformAudio::SetRecording(PEAKMETER::kRate);
+    const auto record = RecordStartScenes(startScenes);
+    drive.OnStartPass = [&](std::uint64_t pass) {
+        mix.Frame();
+        record(pass);
+    };
     // After the last step the program must end by the menu's Quit, not by the driver.
     std::uint64_t framesAfterRoad = 0;
     constexpr std::uint64_t kQuitFrames = 100;
@@ -332,6 +361,7 @@ TEST(MainRoad, FromTheLogoThroughBuildingMiningASaleShoppingAndAFightToQuit)
         for (std::uint32_t v : arena::RivalViews())
             if (AIPILOT* pilot = arena::PilotOf(v); pilot && pilot->State == PILOTSTATE::WAIT)
                 pilot->StateTimer.Restart();
+        mix.Frame();
         const bool more = road.Frame();
         mining::Observe(*watch);
         if (more)
@@ -340,7 +370,11 @@ TEST(MainRoad, FromTheLogoThroughBuildingMiningASaleShoppingAndAFightToQuit)
     };
     GAMEDRIVERTIMES times;
     EXPECT_EQ(DriveHeadlessGame(drive, &times), 0);
+    PlatformAudio::SetRecording(0);
     FlightDrawEvery = nullptr;
+    std::printf("mix peak %.2f dBFS at step \"%s\"\n", mix.Dbfs(), mix.Step.c_str());
+    EXPECT_LE(mix.Dbfs(), -1.0) << "the mix peaks at step \"" << mix.Step << "\"";
+    EXPECT_GT(mix.Dbfs(), -60.0) << "the road was silent";
     EXPECT_LT(framesAfterRoad, kQuitFrames) << "Quit did not end the program";
 
     ASSERT_GE(startScenes.size(), 2u);

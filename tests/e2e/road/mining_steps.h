@@ -4,8 +4,8 @@
 // onto a clear line from an ore rock and rolled off every world axis, the throttle flying it
 // along its nose, a chipper fired at the rock along the muzzle, the ore cloud flown at twice
 // (one pick-up, one "Collected ..."), the ship parked aligned off the dock point, the suit's Space
-// docking it (2 -> 3 -> 4) and the load delivered against a one-line work order to an ore
-// processor.
+// docking it (2 -> 3 -> 4) and the load delivered to an ore processor against the dearer of two
+// one-line work orders the ore fills, whose icon is the one the ship HUD blinks.
 // The caller runs Observe(watch) after every frame.
 
 #include <gtest/gtest.h>
@@ -234,6 +234,16 @@ inline std::vector<ROADSTEP> MiningSteps(const std::shared_ptr<WATCH>& w, bool s
              const QNMATRIX m = Ship()->GetWorldMatrix();
              w->From = m.Translation();
              w->Nose = Nose(m);
+             // Two work orders that the rock's ore fills, the first worth twice the second: the
+             // HUD's blinking icon and the delivery both go by the dearer one.
+             const ORE* rock = w->Rock.Get();
+             WORKORDERDATA* orders = PlayerCompany->WorkOrders;
+             for (int i = 0; i < 2; ++i) {
+                 orders[i].Clear();
+                 orders[i].AddLine(rock->OreColour, rock->OreKind);
+             }
+             orders[0].Value = 2.0f * orders[1].Value;
+             w->Worth = orders[0].Worth();
              Key(SDLK_SPACE);
          },
          10, [w, strikeChecked] {
@@ -259,6 +269,13 @@ inline std::vector<ROADSTEP> MiningSteps(const std::shared_ptr<WATCH>& w, bool s
                    ASSERT_NE(rock, nullptr);
                    EXPECT_TRUE(HoldsOre(*w)) << "the ore was not picked up";
                    EXPECT_EQ(Ship()->OreMask() & ~(1u << (rock->OreKind + 3 * rock->OreColour)), 0u);
+                   const WORKORDERDATA* orders = PlayerCompany->WorkOrders;
+                   ASSERT_GT(orders[0].Worth(), orders[1].Worth());
+                   ASSERT_TRUE(orders[0].IsFilledBy(Ship()->OreMask()) && orders[1].IsFilledBy(Ship()->OreMask()));
+                   const auto* hud = Ship()->Hud ? dynamic_cast<const SHIPHUD*>(Ship()->Hud->Node()) : nullptr;
+                   ASSERT_NE(hud, nullptr);
+                   EXPECT_TRUE(hud->OrderIcons[0]->Blinking) << "the dearer order's icon does not blink";
+                   EXPECT_FALSE(hud->OrderIcons[1]->Blinking) << "the cheaper order's icon blinks";
                }),
         Flight("back off out of its reach",
                [w] {
@@ -312,12 +329,6 @@ inline std::vector<ROADSTEP> MiningSteps(const std::shared_ptr<WATCH>& w, bool s
          30, [] { ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT); },
          [] { return PlayerCompany->Mode == COMPANYMODE::SUIT; }, [](int) { Key(SDLK_RETURN); }, 5},
         {"Space docks the ship", [w] {
-             // A work order that the one ore fills.
-             const ORE* rock = w->Rock.Get();
-             WORKORDERDATA& order = PlayerCompany->WorkOrders[0];
-             order.Clear();
-             order.AddLine(rock->OreColour, rock->OreKind);
-             w->Worth = order.Worth();
              w->DockStates.clear();
              Key(SDLK_SPACE);
          },

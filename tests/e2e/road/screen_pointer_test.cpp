@@ -28,7 +28,7 @@ using MM = MERCENARYMANAGER;
 
 // Frames a step waits for its keys or pointer events to be read and acted on.
 constexpr std::uint64_t kSettle = 6;
-// A store closes once its click has played out.
+// A store or the black market closes once its click has played out.
 constexpr std::uint64_t kClose = 16;
 
 void MoveAt(std::uint64_t pass, float x, float y)
@@ -192,7 +192,7 @@ std::vector<ROADSTEP> MarketSteps(const std::shared_ptr<RUN>& run)
          }},
         {"Escape cancels back to the market", [] { Key(SDLK_ESCAPE); }, kClose,
          [] { EXPECT_TRUE(SceneIs("BLACKMARKET")); }},
-        {"the market's exit", click(-1), 10, [] { EXPECT_TRUE(SceneIs("SPACE")); }},
+        {"the market's exit", click(-1), kClose, [] { EXPECT_TRUE(SceneIs("SPACE")); }},
     };
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/game_road.h"
+#include "app/store_road.h"
 #include "engine/scene/view.h"
 #include "game/screens/black_market.h"
 #include "game/screens/store_catalogues.h"
@@ -33,44 +34,6 @@
 namespace road {
 
 namespace shop {
-
-inline STORESCREEN* CurrentStore()
-{
-    return dynamic_cast<STORESCREEN*>(QNSCENE::Current);
-}
-
-/// The order entry of `type` in `order`, or -1.
-inline int EntryOf(const STOREORDER& order, std::uint32_t type)
-{
-    for (std::uint32_t e = 0; e < order.ProductCount && e < STOREORDER::kMaxProducts; ++e)
-        if (order.Products[e].ItemType == type)
-            return int(e);
-    return -1;
-}
-
-/// Clicks the middle of the product window that shows order entry `entry` on the current page.
-inline bool ClickProduct(int entry)
-{
-    STORESCREEN* store = CurrentStore();
-    if (!Require(store != nullptr, "no store is open") || !Require(entry >= 0, "the product is not offered"))
-        return false;
-    const auto slot = std::uint32_t(entry) - store->PageStart;
-    if (!Require(std::uint32_t(entry) >= store->PageStart && slot < store->ShownCount, "the product is not on this page"))
-        return false;
-    ClickScreen(store->Design.Slots[slot][0] + BOOMPIVOT::kSlotWidth / 2,
-                store->Design.Slots[slot][1] - BOOMPIVOT::kSlotHeight / 2);
-    return true;
-}
-
-/// Clicks a store's BUY button where it stands.
-inline void ClickBuy()
-{
-    STORESCREEN* store = CurrentStore();
-    if (!Require(store && store->BuyButton.Get(), "no BUY button"))
-        return;
-    const QNVEC3 at = store->BuyButton.Get()->GetWorldMatrix().Translation();
-    ClickScreen(at.x, at.y);
-}
 
 /// The black market's button of store `index` (-1: the exit).
 inline BLACKMARKET::MARKETBUTTON* MarketButton(std::int32_t index)
@@ -171,26 +134,6 @@ inline std::uint32_t CheapestProduct()
     return best;
 }
 
-/// Aboard, the ship is brought to rest by its keys and Enter leaves it: true once in the suit.
-/// Call every frame.
-inline bool LeaveShipByKeys()
-{
-    if (PlayerCompany->Mode == COMPANYMODE::SUIT)
-        return true;
-    if (PlayerCompany->Mode != COMPANYMODE::SHIP || !PlayerShip())
-        return false;
-    static std::uint64_t lastEnter = 0;
-    const std::uint64_t pass = Script().Pass();
-    if (Pilot().ShipStop(0.5f * PLAYERCOMPANY::kSlow) && PlayerCompany->ReadyToBoard &&
-        (pass > lastEnter + 4 || pass < lastEnter)) {
-        Key(SDLK_RETURN);
-        lastEnter = pass;
-    }
-    return false;
-}
-
-// Frames a pointer click takes from the scripted motion to the release, and a few to act on it.
-constexpr std::uint64_t kClickFrames = 16;
 // Frames the trigger is held at each aim of the fight.
 constexpr std::uint64_t kBurstFrames = 15;
 

@@ -48,18 +48,18 @@ constexpr int kBlockedByMovingCells = 24;
 /// structure type".
 constexpr int kWrongSideCells = 34;
 
-/// The lower line's lengths when it names a beam and a joint.
+/// The upper line's lengths when it names a beam and a joint in the sights.
 constexpr int kBeamCells = 4;
 constexpr int kJointCells = 5;
 
-/// Aims at a part of the frame whose name on the lower line has `cells` characters (a beam or
+/// Aims at a part of the frame whose name on the upper line has `cells` characters (a beam or
 /// a joint), the first spot of the frame looked at lying `beyond` units or more from the middle
 /// of the view; tries other spots when the one aimed at is something else.
 bool AimAtFrame(XPILOT& p, float beyond, float avoid, int cells)
 {
     for (int attempt = 0; attempt < 6; ++attempt) {
         const bool aimed = p.AimAt([&](const SHOT& s, const SPOT* last) { return PickFrame(s, last, beyond, avoid); });
-        if (aimed && p.Look().LowerCells == cells)
+        if (aimed && p.Look().UpperCells == cells)
             return true;
         // Something else of the frame (the other part, the hull's shadow): look a little aside.
         p.X().MoveBy(attempt % 2 ? -4 : 4, attempt % 3 ? 2 : -2);
@@ -68,11 +68,11 @@ bool AimAtFrame(XPILOT& p, float beyond, float avoid, int cells)
     return false;
 }
 
-/// Pointer moves round the aim, in a widening square spiral of `step` pixels, until the lower
+/// Pointer moves round the aim, in a widening square spiral of `step` pixels, until the upper
 /// line names a part of `cells` characters.
 bool Feel(XPILOT& p, int cells, int step = 2, int rings = 3)
 {
-    if (p.Look().LowerCells == cells)
+    if (p.Look().UpperCells == cells)
         return true;
     // Legs of the spiral: right 1, down 1, left 2, up 2, right 3, ...
     int dx = 1, dy = 0;
@@ -81,7 +81,7 @@ bool Feel(XPILOT& p, int cells, int step = 2, int rings = 3)
         for (int i = 0; i < length; ++i) {
             p.X().MoveBy(dx * step, dy * step);
             Sleep(700);
-            if (p.Look().LowerCells == cells)
+            if (p.Look().UpperCells == cells)
                 return true;
         }
         const int t = dx;
@@ -97,17 +97,16 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
 {
     const int before = p.Items();
     for (int connector = 0; connector < 8; ++connector) {
-        // The line shows the last refusal for a while, then the name in the sights again; the
-        // aim may have drifted off the joint meanwhile (a bump, a turn still dying out).
+        // The aim may have drifted off the joint meanwhile (a bump, a turn still dying out).
         bool aimed = false;
         for (const long long end = Now() + 3000; !aimed && Now() < end; Sleep(200))
-            aimed = p.Look().LowerCells == kJointCells;
+            aimed = p.Look().UpperCells == kJointCells;
         if (!aimed && !Feel(p, kJointCells, 2, 3))
             continue;
         p.X().Tap(key, 30);
         // On a loaded machine the inventory and the refusal can take a few frames' while to
         // show: wait for either before judging the try.
-        int said = kJointCells;
+        int said = 0;
         for (const long long end = Now() + 2500; Now() < end; Sleep(150)) {
             if (p.Items() < before)
                 return true;

@@ -58,8 +58,8 @@ inline constexpr float kViewHalfWidth = 520.0f;
 inline constexpr float kViewHalfHeight = 380.0f;
 
 struct SIGHT {
-    int UpperCells = 0;   ///< the suit's upper message line
-    int LowerCells = 0;   ///< the lower line: the part in the sights, or what a placement met
+    int UpperCells = 0;   ///< the suit's upper line: the part in the sights
+    int LowerCells = 0;   ///< the lower line: what a placement met
     float Station = 0;    ///< share of the view's middle that shows the lit station
     float StationX = 0;   ///< the lit station's centre in the frame (units, y up)
     float StationY = 0;

@@ -357,4 +357,56 @@ TEST_F(PilotTest, DogfightClosesInBreaksAwayWeavesAndStopsOutOfRange)
     EXPECT_EQ(watch.Step(), TASKSTATUS::FAILED);
 }
 
+// With nothing to do a pilot settles instead of deciding again every frame: at home it waits; at
+// the player's site, its station's only part claimed by another pilot and the player's ship away,
+// it flies out and home.
+TEST_F(PilotTest, WithNothingToDoAPilotWaitsAtHomeOrFliesOutAndHome)
+{
+    game.Part(ITEM_GENERATOR);
+    CREW home(game, 1);
+    home.Ship->ViewIndex = 1;
+    CREW taker(game, 2), idle(game, 3);
+    for (int i = 0; i < 5 && taker.Pilot.State != PILOTSTATE::APPROACH; ++i)
+        Frame({&taker});
+    ASSERT_EQ(taker.Pilot.State, PILOTSTATE::APPROACH) << "the other pilot took the part";
+    const std::uint64_t before[2] = {home.Pilot.StateChanges, idle.Pilot.StateChanges};
+    for (int i = 0; i < 100; ++i)
+        Frame({&home, &idle});
+    EXPECT_EQ(home.Pilot.State, PILOTSTATE::WAIT);
+    EXPECT_LE(home.Pilot.StateChanges - before[0], 6u);
+    EXPECT_NE(idle.Pilot.State, PILOTSTATE::DECIDE);
+    EXPECT_NE(idle.Pilot.State, PILOTSTATE::CHOOSE_PART);
+    EXPECT_TRUE(idle.Pilot.ReturnFlag || idle.Pilot.State == PILOTSTATE::WAIT);
+    EXPECT_LE(idle.Pilot.StateChanges - before[1], 8u);
+}
+
 }  // namespace
+
+// A pilot flying for the player (a mercenary's) keeps out of the one-at-a-time fight with the
+// player's ship: it takes on its foe while a rival dogfights the player, and it neither frees the
+// rival's claim when it leaves its own dogfight nor makes one of its own.
+TEST_F(PilotTest, AMercenaryPilotKeepsOutOfTheFightWithThePlayer)
+{
+    game.PlayerShipItem = new QNITEM("PLAYERSHIP");
+    game.Root.AddChild(game.PlayerShipItem);
+    CREW rival(game, 1), mercenary(game, 2);
+    mercenary.Pilot.FightsPlayer = false;
+    Frame({&rival});
+    Frame({&rival});
+    ASSERT_EQ(rival.Pilot.State, PILOTSTATE::DOGFIGHT);
+    ASSERT_TRUE(AIPILOT::AttackingPlayer());
+
+    Frame({&mercenary});
+    Frame({&mercenary});
+    EXPECT_EQ(mercenary.Pilot.State, PILOTSTATE::DOGFIGHT) << "held off by the rival's fight";
+    mercenary.Pilot.EnterState(PILOTSTATE::WAIT);
+    EXPECT_TRUE(AIPILOT::AttackingPlayer()) << "the mercenary freed the rival's claim";
+
+    rival.Pilot.EnterState(PILOTSTATE::WAIT);
+    ASSERT_FALSE(AIPILOT::AttackingPlayer());
+    mercenary.Pilot.EnterState(PILOTSTATE::DECIDE);
+    Frame({&mercenary});
+    Frame({&mercenary});
+    EXPECT_EQ(mercenary.Pilot.State, PILOTSTATE::DOGFIGHT);
+    EXPECT_FALSE(AIPILOT::AttackingPlayer()) << "the mercenary's dogfight claims the player";
+}

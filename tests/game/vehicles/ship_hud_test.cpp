@@ -10,6 +10,7 @@
 #include "engine/input/qninputmap.h"
 #include "engine/scene/queued_message.h"
 #include "engine/scene/view.h"
+#include "engine/sound/qnsound.h"
 #include "game/vehicles/hud_media.h"
 #include "game/vehicles/hud_meter.h"
 #include "game/vehicles/money_display.h"
@@ -183,11 +184,38 @@ TEST_F(ShipHudTest, WorkOrderIconsPanelAndKey)
     hud->SetOreMask(kAllOre);
     EXPECT_FALSE(hud->OrderIcons[0]->Blinking);
     EXPECT_TRUE(hud->OrderIcons[1]->Blinking);
+    // Both filled, the first worth more: its icon blinks, the cheaper second's does not.
+    a.Value = 2.0f * b.Value + 1.0f;
+    hud->SetOreMask(kAllOre);
+    EXPECT_TRUE(hud->OrderIcons[0]->Blinking);
+    EXPECT_FALSE(hud->OrderIcons[1]->Blinking);
+    a.Value = b.Value;
     // Only the less valuable one filled: it blinks.
     b.AddLine(2, 2);
     hud->SetOreMask(1u << OreCell(0, 1));
     EXPECT_TRUE(hud->OrderIcons[0]->Blinking);
     EXPECT_FALSE(hud->OrderIcons[1]->Blinking);
+}
+
+// The HUD's own sounds are the player's: they play at his ear on unpositioned paths, whatever
+// the camera does; the collision sounds the HUD media carry for the vehicles play in the world.
+TEST_F(ShipHudTest, HudSoundsPlayAtTheEarAndCollisionsInTheWorld)
+{
+    ASSERT_TRUE(QNAUDDEV::IsOpen());
+    for (const char* name : {"orecollected", "shiphud_weapon_change", "missile_warning"}) {
+        QNSOUND* sound = scene->Resources.SoundIfAny(name);
+        ASSERT_NE(sound, nullptr) << name;
+        EXPECT_NE(sound->Kind(), std::uint32_t(QNSOUND::POSITIONAL)) << name;
+    }
+    // The ore pick-up's flash plays its own copy of the beep, on a path of the same kind.
+    const QNSOUND* beep = hud->OreCollected->Sound;
+    ASSERT_TRUE(beep && beep->Path());
+    EXPECT_NE(beep->Path()->Kind(), std::uint32_t(kAudioPath3D));
+    for (const char* name : {"stationcollision", "othercollision"}) {
+        QNSOUND* sound = scene->Resources.SoundIfAny(name);
+        ASSERT_NE(sound, nullptr) << name;
+        EXPECT_EQ(sound->Kind(), std::uint32_t(QNSOUND::POSITIONAL)) << name;
+    }
 }
 
 TEST_F(ShipHudTest, ApproachCubeReplacesTheRankingAsPanel)

@@ -220,6 +220,94 @@ struct TwoCubes {
 
 }  // namespace
 
+namespace {
+
+// Checks the support climb of `hull` against the highest vertex, from every start vertex
+// and from none (-1), along random directions (and the six axis directions, where box faces
+// tie): the climb must reach the highest value, and from a given start the packed graph must
+// end on the vertex the walk over the vertex records ends on.
+void CheckClimb(CxConvexHull* hull, int directions)
+{
+    McdConvexSet set;
+    set.hull = hull;
+    for (int t = 0; t < directions + 6; ++t) {
+        MeReal d[3] = {0, 0, 0};
+        if (t < 6)
+            d[t / 2] = t % 2 ? -1.0f : 1.0f;
+        else
+            for (MeReal& c : d)
+                c = Uniform(-1, 1);
+        MeReal highest = -1e30f;
+        for (int i = 0; i < hull->vertexCount; ++i) {
+            const MeReal* p = hull->vertices[i].position;
+            highest = std::fmax(highest, p[0] * d[0] + p[1] * d[1] + p[2] * d[2]);
+        }
+        for (int start = -1; start < hull->vertexCount; ++start) {
+            MeReal world[3], local[3], value;
+            const int packed = McdConvexSetSupport(&set, start, d, world, local, &value);
+            ASSERT_EQ(value, highest) << "start " << start << " direction " << t;
+            if (start < 0)
+                continue;
+            const MeReal* p = hull->vertices[packed].position;
+            EXPECT_EQ(local[0], p[0]);
+            EXPECT_EQ(local[2], p[2]);
+            MeReal(*points)[4] = hull->climbPoints;
+            hull->climbPoints = nullptr;
+            const int walked = McdConvexSetSupport(&set, start, d, world, local, &value);
+            hull->climbPoints = points;
+            ASSERT_EQ(packed, walked) << "start " << start << " direction " << t;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(Gjk, HullSupportClimbsToTheHighestVertexFromEveryStart)
+{
+    MeRandomSeed(77);
+    for (int trial = 0; trial < 60; ++trial) {
+        // Clouds, and points on a sphere with a pole (vertices of high degree).
+        std::vector<MeReal> pts;
+        const int n = 6 + trial % 40;
+        for (int i = 0; i < n; ++i) {
+            MeReal p[3] = {Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)};
+            if (trial % 2) {
+                const MeReal len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                for (MeReal& c : p)
+                    c /= len;
+                if (i == 0)
+                    p[0] = p[1] = 0, p[2] = 1.2f;
+            }
+            pts.insert(pts.end(), p, p + 3);
+        }
+        CxConvexHull* hull = cnvComputeHull(n, pts.data(), 1);
+        if (!hull)
+            continue;
+        ASSERT_NE(hull->climbPoints, nullptr);
+        CheckClimb(hull, 20);
+        cnvHullDestroy(hull);
+        if (HasFailure())
+            return;
+    }
+    // Hulls whose positions are set again: the packed copy follows them.
+    const MeReal p0[] = {0, 0, 0}, p1[] = {2, 0, 0}, p2[] = {0, 2, 0}, up[] = {0, 0, 1};
+    CxConvexHull* tri = cnvMakeTriangleHull(p0, p1, p2, up);
+    CheckClimb(tri, 20);
+    const MeReal q0[] = {-3, 1, 0.5f}, q1[] = {1, -4, 0}, q2[] = {0, 0, 5};
+    McdTriangleHullSetVertices(tri, q0, q1, q2, up);
+    CheckClimb(tri, 20);
+    cnvHullDestroy(tri);
+    CxConvexHull* cube = cnvComputeHull(8, kCube, 1);
+    CheckClimb(cube, 20);
+    for (int i = 0; i < cube->vertexCount; ++i) {
+        cube->vertices[i].position[0] *= 3;
+        cube->vertices[i].position[2] *= 0.25f;
+    }
+    cnvHullRefresh(cube);
+    CheckClimb(cube, 20);
+    cnvHullDestroy(cube);
+}
+
 TEST(Gjk, DocumentedStatusesAndDegenerateRegressions)
 {
     {

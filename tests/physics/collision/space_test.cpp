@@ -395,6 +395,94 @@ TEST_F(SpaceTest, PhasesPairLifecycleAndDisabledPairs)
     EXPECT_EQ(McdSpaceModelIsFrozen(models[a]), 0);
 }
 
+// A report while no pair is new or ended is copied from the order kept since the last change;
+// a report with ended pairs walks the buckets. Both must hand out the continuing pairs in the
+// same order and in batches of the same sizes, for containers that end batches inside a
+// bucket's chain, on a bucket's end or exactly on the last pair.
+TEST_F(SpaceTest, RestingReportsKeepTheWalksOrderBatchForBatch)
+{
+    space = McdAxisSortCreate(framework, 7, kModels, 400);  // 32 buckets for ~100 pairs
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        AddModel(i % 2 == 0, 0.5f);
+        for (int k = 0; k < 3; ++k)
+            transforms[i].m[3][k] = Grid(Uniform(-1.5f, 1.5f));
+        Insert(i);
+    }
+    McdSpaceUpdate(space);
+    McdSpaceEndChanges(space);
+    Report();
+    McdSpaceBeginChanges(space);
+
+    struct Sequence {
+        std::vector<PairKey> continuing;
+        std::set<PairKey> ended;
+        int added = 0;
+    };
+    auto sequence = [&](int size) {
+        Sequence q;
+        std::vector<McdModelPair*> batch(static_cast<size_t>(size));
+        McdPairContainer c;
+        McdPairContainerInit(&c, batch.data(), size);
+        McdSpacePairIterator it;
+        McdSpacePairIteratorInit(space, &it);
+        McdSpaceEndChanges(space);
+        int more = 1;
+        while (more) {
+            more = McdSpaceGetPairs(space, &it, &c);
+            const int taken = c.endedCount + (c.continuingEnd - c.newFirst);
+            // Every batch but the last is full; the last is not (possibly empty).
+            EXPECT_EQ(more, taken == size ? 1 : 0);
+            for (int i = 0; i < c.endedCount; ++i)
+                q.ended.insert(KeyOf(c.array[i]));
+            q.added += c.continuingFirst - c.newFirst;
+            // Without new pairs the back of a batch holds its pairs last first.
+            for (int i = c.continuingEnd - 1; i >= c.continuingFirst; --i)
+                q.continuing.push_back(KeyOf(c.array[i]));
+        }
+        McdSpaceBeginChanges(space);
+        return q;
+    };
+    const std::set<PairKey> all = Oracle();
+    ASSERT_GT(all.size(), 60u);
+    ASSERT_LT(all.size(), 400u);
+    // Sizes that end batches inside chains, one pair at a time, all at once, and exactly the
+    // pair count (a full batch, then an empty one).
+    const std::vector<int> sizes = {1, 2, 3, 7, 16, 1000, static_cast<int>(all.size())};
+    int model = 0;
+    for (int size : sizes) {
+        const Sequence resting = sequence(size);
+        EXPECT_EQ(resting.added, 0);
+        EXPECT_TRUE(resting.ended.empty());
+        EXPECT_EQ(std::set<PairKey>(resting.continuing.begin(), resting.continuing.end()), Oracle());
+        EXPECT_EQ(sequence(1000).continuing, resting.continuing) << "size " << size;
+        // One model leaves for empty space: its pairs end and nothing begins.
+        model = (model + 7) % n;
+        const MeReal home[3] = {transforms[model].m[3][0], transforms[model].m[3][1], transforms[model].m[3][2]};
+        transforms[model].m[3][0] = 100;
+        McdSpaceUpdate(space);
+        const Sequence walked = sequence(size);
+        std::vector<PairKey> expected;
+        std::set<PairKey> leaving;
+        for (const PairKey& k : resting.continuing) {
+            if (std::get<0>(k) == model || std::get<2>(k) == model)
+                leaving.insert(k);
+            else
+                expected.push_back(k);
+        }
+        EXPECT_EQ(walked.added, 0);
+        EXPECT_EQ(walked.ended, leaving);
+        EXPECT_EQ(walked.continuing, expected) << "size " << size;
+        // Rebuilt after the change.
+        EXPECT_EQ(sequence(size).continuing, expected) << "size " << size;
+        for (int k = 0; k < 3; ++k)
+            transforms[model].m[3][k] = home[k];
+        McdSpaceUpdate(space);
+        EXPECT_EQ(sequence(size).added, static_cast<int>(leaving.size()));
+    }
+    EXPECT_EQ(static_cast<McdAxisSortSpace*>(space)->GetPairOverflowCount(), 0);
+}
+
 // A pair disabled between insertion and the first update stays off when the first update
 // places the model; a removal forgets it, so the same pair comes back after a re-insertion.
 TEST_F(SpaceTest, PairDisabledBeforeTheFirstUpdateStaysOffUntilRemoval)

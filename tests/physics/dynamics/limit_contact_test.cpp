@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace dyntest;
 
@@ -151,6 +155,74 @@ TEST(MdtContact, ParamsGroupsAndRowCounts)
     EXPECT_EQ(MdtContactGroupGetCount(g), 1);
     MdtConstraintDestroy(g);
     EXPECT_EQ(MdtWorldGetConstraintCount(w), 0);
+    MdtWorldDestroy(w);
+}
+
+// 300 boxes resting on the ground, each with a group refilled every step as the collision
+// bridge does, but emptied in a random order across all groups: the world's pool keeps
+// exactly the live records as handed out, each group's list stays whole, every record comes
+// back for the next fill (the pool has no spare room) and the boxes keep resting.
+TEST(MdtContact, ContactsDestroyedInAnyOrderGoBackToThePool)
+{
+    Quiet quiet;
+    MeRandomSeed(11);
+    constexpr int boxes = 300;
+    MdtWorld* w = MdtWorldCreate(boxes, boxes * 5);  // a group and 4 contacts per box, no more
+    MdtWorldSetGravity(w, 0, -9.81f, 0);
+    std::vector<MdtBody*> body;
+    std::vector<std::unique_ptr<Ground>> ground;
+    for (int i = 0; i < boxes; ++i) {
+        MdtBody* b = MdtBodyCreate(w);
+        SetPosition(b, (i % 20) * 3.0f, 0.499f, (i / 20) * 3.0f);
+        MdtBodyEnable(b);
+        body.push_back(b);
+        ground.push_back(std::make_unique<Ground>(w, b));
+    }
+    auto handedOut = [w]() {
+        const MeFixedPool& pool = w->constraintPool;
+        return std::set<void*>(pool.freeList, pool.freeList + pool.used);
+    };
+    for (int step = 0; step < 40; ++step) {
+        std::vector<MdtConstraint*> contacts;
+        std::set<void*> live;
+        for (auto& g : ground) {
+            live.insert(g->group);
+            for (MdtConstraint* c = MdtContactGroupGetFirst(g->group); c; c = MdtContactGetNext(g->group, c)) {
+                contacts.push_back(c);
+                live.insert(c);
+            }
+        }
+        ASSERT_EQ(handedOut(), live) << step;
+        if (step > 2) {
+            ASSERT_EQ(contacts.size(), static_cast<size_t>(4 * boxes)) << step;
+        }
+        for (size_t i = contacts.size(); i > 1; --i)
+            std::swap(contacts[i - 1], contacts[MeRandom() % i]);
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            MdtConstraint* c = contacts[i];
+            MdtConstraint* g = MdtContactGetGroup(c);
+            const int before = MdtContactGroupGetCount(g);
+            MdtContactGroupDestroyContact(g, c);
+            live.erase(c);
+            ASSERT_EQ(MdtContactGroupGetCount(g), before - 1);
+            int listed = 0;
+            for (MdtConstraint* k = MdtContactGroupGetFirst(g); k; k = MdtContactGetNext(g, k))
+                listed += live.count(k) == 1 ? 1 : 1000;
+            ASSERT_EQ(listed, before - 1);
+            if (i % 97 == 0) {
+                ASSERT_EQ(handedOut(), live) << step << " " << i;
+            }
+        }
+        ASSERT_EQ(MdtWorldGetConstraintCount(w), boxes);
+        for (int i = 0; i < boxes; ++i)
+            ground[i]->Box(body[i], 0.5f, 0.5f, 0.5f);
+        MdtWorldStep(w, 1.0f / 60);
+    }
+    for (MdtBody* b : body) {
+        EXPECT_NEAR(b->comTM[3][1], 0.5f, 0.01f);
+        EXPECT_LT(std::fabs(b->kea.vel[1]), 0.05f);
+    }
+    EXPECT_EQ(MdtWorldGetConstraintCount(w), 5 * boxes);
     MdtWorldDestroy(w);
 }
 

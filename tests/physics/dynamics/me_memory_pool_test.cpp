@@ -1,6 +1,7 @@
 #include "physics/dynamics/me_memory.h"
 #include "physics/dynamics/me_message.h"
 #include "physics/dynamics/me_pool.h"
+#include "physics/dynamics/me_random.h"
 #include "physics/dynamics/me_stack.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,13 +110,70 @@ TEST(MeFixedPool, HandsOutUpToCapacityAndTakesBack)
     MeFixedPoolDestroy(&plain);
 }
 
+// Records returned in a shuffled order, some twice and some not the pool's at all: after
+// every return the handed-out entries are exactly the records still out, and every record
+// can be taken again.
+TEST(MeFixedPool, RecordsComeBackInAnyOrderAndTheInUseEntriesStayExact)
+{
+    MeRandomSeed(7);
+    constexpr int count = 500;
+    MeFixedPool pool;
+    ASSERT_EQ(MeFixedPoolCreate(&pool, count, 24, 8), 1);
+    std::vector<void*> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(MeFixedPoolGet(&pool));
+    std::set<void*> live(out.begin(), out.end());
+    ASSERT_EQ(live.size(), static_cast<size_t>(count));
+    ASSERT_EQ(live.count(nullptr), 0u);
+    auto handedOut = [&pool]() { return std::set<void*>(pool.freeList, pool.freeList + pool.used); };
+    char outside[24];
+    for (int round = 0; round < 3; ++round) {
+        // Shuffle, return two thirds, then take some back.
+        for (int i = count - 1; i > 0; --i)
+            std::swap(out[i], out[MeRandom() % (i + 1)]);
+        const size_t keep = out.size() / 3;
+        while (out.size() > keep) {
+            void* r = out.back();
+            out.pop_back();
+            MeFixedPoolPut(&pool, r);
+            live.erase(r);
+            if (MeRandom() % 4 == 0)
+                MeFixedPoolPut(&pool, r);  // a second return changes nothing
+            MeFixedPoolPut(&pool, outside);
+            MeFixedPoolPut(&pool, static_cast<char*>(out.empty() ? r : out.front()) + 4);  // inside a record
+            ASSERT_EQ(pool.used, static_cast<int>(live.size()));
+            if (out.size() % 37 == 0) {
+                ASSERT_EQ(handedOut(), live);
+            }
+            EXPECT_EQ(GetThirdWord(&pool), static_cast<int>(live.size()));
+        }
+        ASSERT_EQ(handedOut(), live);
+        // The last record returned is the next one out.
+        void* last = MeFixedPoolGet(&pool);
+        EXPECT_EQ(live.count(last), 0u);
+        out.push_back(last);
+        live.insert(last);
+        while (static_cast<int>(out.size()) < count - round * 100) {
+            void* r = MeFixedPoolGet(&pool);
+            ASSERT_NE(r, nullptr);
+            ASSERT_TRUE(live.insert(r).second);
+            out.push_back(r);
+        }
+        ASSERT_EQ(handedOut(), live);
+    }
+    while (MeFixedPoolGet(&pool))
+        ;
+    EXPECT_EQ(pool.used, count);
+    MeFixedPoolDestroy(&pool);
+}
+
 TEST(MeFixedPool, EmptyPoolsWhenCountIsZeroOrAllocationFails)
 {
     MeFixedPool pool;
     EXPECT_EQ(MeFixedPoolCreate(&pool, 0, 8, 0), 0);
     EXPECT_EQ(MeFixedPoolGet(&pool), nullptr);
     MeFixedPoolDestroy(&pool);
-    for (int allowed = 0; allowed < 2; ++allowed) {
+    for (int allowed = 0; allowed < 3; ++allowed) {
         FailingAllocator failing(allowed);
         EXPECT_EQ(MeFixedPoolCreate(&pool, 4, 8, 16), 0);
         EXPECT_EQ(pool.count, 0);

@@ -6,11 +6,13 @@
 #include "physics/dynamics/kea_cpu.h"
 #include "physics/dynamics/kea_pool.h"
 #include "physics/dynamics/kea_solver.h"
+#include "physics/dynamics/world.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace dyntest;
@@ -179,6 +181,7 @@ struct Pyramid {
     std::vector<MdtConstraint*> groups;        // one per bottom box, then one per stacked pair
     MdtContactParams params;
     int bottom = 0;
+    std::function<void(Pyramid&)> beforeStep;  ///< runs after the contacts are made
 
     explicit Pyramid(int base)
     {
@@ -270,6 +273,8 @@ struct Pyramid {
                 }
             }
         }
+        if (beforeStep)
+            beforeStep(*this);
         MdtWorldStep(world, 1.0f / 60);
     }
 };
@@ -306,4 +311,44 @@ TEST(KeaSparse, PushedPyramidMovesAsWithTheEnvelopeFactor)
     EXPECT_NEAR(reordered.boxes[top - 1]->comTM[3][1], 2.5f, 0.02f);
     EXPECT_GT(reordered.boxes[top]->comTM[3][0], 0.8f);
     EXPECT_EQ(keaClampedPivotCount(), clampedBefore);
+}
+
+// The world keeps the ordering of a large partition while its contact topology stays: a pile
+// whose plans are kept moves exactly as one analysed afresh every step, through the steps in
+// which the pushed top box slides off and its contacts go (a new topology, a new plan), and
+// through steps that move one friction row from a contact at the bottom to one at the top
+// and back (the same rows in number, other bodies in the blocks between).
+TEST(KeaSparse, KeptPlansFactorAsAFreshAnalysisToTheBit)
+{
+    Quiet quiet;
+    Pyramid kept(4), fresh(4);
+    int stepIndex = 0;
+    auto shift = [&stepIndex](Pyramid& p) {
+        if (stepIndex < 20 || stepIndex % 3 == 0)
+            return;
+        MdtConstraint* low = MdtContactGroupGetFirst(p.groups[1]);
+        MdtConstraint* high = MdtContactGroupGetFirst(p.groups.back());
+        if (!low || !high)
+            return;
+        MdtContactGetParams(stepIndex % 3 == 1 ? low : high)->type = 1;
+    };
+    kept.beforeStep = fresh.beforeStep = shift;
+    const int top = static_cast<int>(kept.boxes.size()) - 1;
+    for (Pyramid* p : {&kept, &fresh})
+        MdtBodySetLinearVelocity(p->boxes[top], 3, 0, 0);
+    keaSparseCache* cache = kept.world->sparseCache;
+    ASSERT_NE(cache, nullptr);
+    for (int step = 0; step < 90; ++step) {
+        stepIndex = step;
+        fresh.world->sparseCache->clear();
+        fresh.Step();
+        kept.Step();
+        for (size_t i = 0; i < kept.boxes.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(kept.boxes[i]->comTM[3][k], fresh.boxes[i]->comTM[3][k]) << "step " << step << " box " << i;
+    }
+    EXPECT_EQ(fresh.world->sparseCache->hits, 0);
+    EXPECT_GT(cache->hits, 60);
+    EXPECT_GE(cache->misses, 2);  // the first step and at least one change of contacts
+    EXPECT_GT(kept.boxes[top]->comTM[3][0], 0.8f);
 }

@@ -358,3 +358,80 @@ TEST_F(Audio, RecordingMixesOnRequestAndLogsEachPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second noise, from another seed than testwav::WriteNoise's.
+bool WriteOtherNoise(const std::string& path, double seconds) {
+  std::vector<int16_t> pcm(static_cast<size_t>(seconds * 22050));
+  uint32_t x = 777;
+  for (int16_t& s : pcm) {
+    x = x * 214013u + 2531011u;
+    s = static_cast<int16_t>((static_cast<int>((x >> 16) & 0x7FFF) - 16384) / 2);
+  }
+  return testwav::WritePcm(path, pcm, 1, 22050);
+}
+
+double Rms(const recorded::RECORDING& rec, uint64_t from, uint64_t to) {
+  double sum = 0.0;
+  for (uint64_t n = 2 * from; n < 2 * to; ++n) sum += double(rec.Mix[n]) * rec.Mix[n];
+  return std::sqrt(sum / double(2 * (to - from)));
+}
+
+// The master volume lowers the whole mix alike (the levels read with it taken out stay the
+// plays' own); a play that stopped reads silent among the plays still going, far below what a
+// fit against the busy mix alone reads, while one still going reads as loud as alone.
+TEST_F(Audio, MasterVolumeLowersTheMixAlikeAndAStoppedPlayReadsSilentAmongOthers) {
+  PlatformAudio::Close();
+  PlatformAudio::SetRecording(22050);
+  ASSERT_EQ(PlatformAudio::Open(), kAudioOk);
+  PlatformAudio::SetRecording(0);
+  const std::string noise = TempPath("noise.wav"), other = TempPath("other.wav");
+  ASSERT_TRUE(testwav::WriteNoise(noise, 0.5));
+  ASSERT_TRUE(WriteOtherNoise(other, 0.7));
+  auto a = Load(noise), b = Load(other), tone = Load(mono_);
+  ASSERT_TRUE(a && b && tone);
+
+  recorded::RECORDING rec;
+  PlatformAudioPath pa(kAudioPathMono), pb(kAudioPathMono), pt(kAudioPathMono);
+  pa.Download(a);
+  pb.Download(b);
+  pt.Download(tone);
+  rec.Render(441);
+  pa.Play(kAudioRepeatForever);
+  rec.Render(11025);
+  const double full = Rms(rec, 441, 441 + 11025);
+  PlatformAudio::SetMasterVolume(-600);
+  EXPECT_EQ(PlatformAudio::MasterVolume(), -600);
+  // The mixer glides to a new gain over its first few milliseconds.
+  rec.Render(441);
+  const uint64_t lowered = rec.Frames();
+  rec.Render(11025);
+  EXPECT_NEAR(20.0 * std::log10(Rms(rec, lowered, rec.Frames()) / full), -6.0, 0.2);
+  const auto playsA = recorded::Plays(a);
+  ASSERT_EQ(playsA.size(), 1u);
+  EXPECT_NEAR(recorded::Level(rec, playsA[0], lowered, rec.Frames()), 1.0, 0.02);
+
+  pb.SetVolume(-600, 0);
+  pb.Play(kAudioRepeatForever);
+  pt.Play(kAudioRepeatForever);
+  PlatformAudio::Commit();
+  rec.Render(11025);
+  pa.Stop();
+  const uint64_t stopped = rec.Frames();
+  rec.Render(4 * 11025);
+  const auto playsB = recorded::Plays(b);
+  ASSERT_EQ(playsB.size(), 1u);
+  const double alone = recorded::Level(rec, playsA[0], stopped + 64, rec.Frames());
+  const double among = recorded::LevelAmong(rec, playsA[0], stopped + 64, rec.Frames());
+  EXPECT_LT(recorded::Decibels(among), -60.0) << "alone it reads " << recorded::Decibels(alone) << " dB";
+  EXPECT_LT(among, alone);
+  EXPECT_NEAR(recorded::LevelAmong(rec, playsB[0], stopped + 64, rec.Frames()), 0.5, 0.02);
+  EXPECT_NEAR(recorded::Level(rec, playsB[0], stopped + 64, rec.Frames()), 0.5, 0.02);
+
+  PlatformAudio::SetMasterVolume(0);
+  std::remove(noise.c_str());
+  std::remove(other.c_str());
+}
+
+}  // namespace
