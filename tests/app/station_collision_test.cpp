@@ -659,8 +659,10 @@ struct APPROACH {
     float Roll;  ///< degrees about its heading (a ship level under a dock's mouth would dock)
 };
 
-// A shape met within this distance counts as reached (the contacts' own margin is smaller).
+// A vehicle within this distance has reached the part; its stop is measured from then on.
 constexpr float kReach = 0.05f;
+// A corner this deep inside the other shape is an overlap the toolkit must see.
+constexpr float kOverlap = 0.001f;
 // A contact the engine reports while the shapes lie this close is one with the part.
 constexpr float kClose = 0.25f;
 // How deep a shape may sink while the contact pushes it out: a fixed allowance for the soft
@@ -673,13 +675,15 @@ constexpr float kRelaxation = 0.3f;
 // below this (the ship's throttle is cut, the suit's thrust released).
 constexpr float kStillPushing = 0.5f;
 
-// From the open side, askew, from above and below, across and from the station's side. The
-// suit starting 3, 6 and 12 beyond the part's box meets it at about 2.5 to 3.6 units a second;
-// the ship with its throttle held a fifth, half and a whole second at about 8, 16 and 33.
-const std::vector<APPROACH> kSuitRuns = {{0, 0, 6, 900, 0},    {-45, 0, 3, 900, 30}, {45, 50, 12, 900, 0},
-                                         {20, -45, 6, 900, 45}, {90, 10, 6, 900, 90}, {180, 20, 6, 900, 20}};
-const std::vector<APPROACH> kShipRuns = {{0, 0, 50, 25, 30},   {-45, 10, 50, 12, 90}, {45, 20, 70, 50, -30},
-                                         {0, -40, 60, 25, 30}, {90, 45, 60, 25, -90}, {180, 20, 50, 25, -45}};
+// From the open side, askew, from steeply above and below, across and from the station's side.
+// The suit starting 3, 6 and 12 beyond the part's box meets it at about 2.5 to 3.6 units a
+// second; the ship with its throttle held a fifth, half and a whole second at about 8, 16 and 33.
+const std::vector<APPROACH> kSuitRuns = {{0, 0, 6, 900, 0},     {-45, 0, 3, 900, 30},  {45, 50, 12, 900, 0},
+                                         {20, -45, 6, 900, 45}, {90, 10, 6, 900, 90},  {180, 20, 6, 900, 20},
+                                         {240, -75, 6, 900, 20}, {120, 75, 6, 900, 20}};
+const std::vector<APPROACH> kShipRuns = {{0, 0, 50, 25, 30},    {-45, 10, 50, 12, 90},  {45, 20, 70, 50, -30},
+                                         {0, -40, 60, 25, 30},  {90, 45, 60, 25, -90},  {180, 20, 50, 25, -45},
+                                         {240, -75, 50, 25, 30}, {120, 75, 50, 12, 30}};
 
 /// Each station part kind, placed where the computer companies' placer puts it in a new game
 /// (the start's own headquarters for that kind), with a generator placed first so that its
@@ -742,6 +746,7 @@ protected:
     struct RUN {
         bool Clear = false;         ///< the line from the start met this part first
         bool Reached = false;       ///< brute force found the shapes within reach of each other
+        bool Overlapped = false;    ///< and a corner of one inside the other
         bool Touched = false;       ///< the toolkit's test found a model of the part touching
         bool Contact = false;       ///< the vehicle had a contact reported while close to it
         bool CentreInside = false;  ///< the vehicle's centre was inside the part's solid
@@ -842,6 +847,7 @@ protected:
                 r.Reached = true;
                 r.Speed = speed;
             }
+            r.Overlapped = r.Overlapped || m.Depth > kOverlap;
             if (reachedAt >= 0 && i > reachedAt + 50 && m.Gap <= kReach) {
                 QNVEC3 closest = c;
                 float best = 1e30f;
@@ -871,8 +877,14 @@ protected:
                 continue;
             ++reached;
             fastest = std::max(fastest, r.Speed);
-            EXPECT_TRUE(r.Touched) << "no touch at " << r.Speed;
-            EXPECT_TRUE(r.Contact) << "no contact reported at " << r.Speed;
+            // A vehicle held off by a neighbouring part may stop within reach without touching;
+            // one that overlaps the part must touch it.
+            if (r.Overlapped) {
+                EXPECT_TRUE(r.Touched) << "no touch at " << r.Speed;
+            }
+            if (r.Overlapped || r.Touched) {
+                EXPECT_TRUE(r.Contact) << "no contact reported at " << r.Speed;
+            }
             EXPECT_FALSE(r.CentreInside) << "flew into the part at " << r.Speed;
             EXPECT_LT(r.Depth, kSinkAllowance + r.Speed * float(kFrame) + r.SurfaceStep / kRelaxation)
                 << "sank into the part at " << r.Speed;
