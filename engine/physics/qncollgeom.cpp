@@ -410,6 +410,9 @@ int QNCOLLGEOM::Gatherer(McdModelPair*, McdModelID listModel, const MeReal centr
 
 float QNCOLLGEOM::IntersectSegment(const float* origin, const float* direction, float* point, float* normal) const
 {
+    // The nearest crossing: a closed shape is crossed twice, and the triangle order says nothing
+    // of which side comes first.
+    float nearest = -1.0f;
     for (const QNCOLLTRIANGLE& t : Triangles) {
         const QNVEC3& a = Vertices[t.Index[0]];
         const QNVEC3& b = Vertices[t.Index[1]];
@@ -417,14 +420,16 @@ float QNCOLLGEOM::IntersectSegment(const float* origin, const float* direction, 
         MeReal u = 0, v = 0, s = 0;
         if (!MeRayTriangleIntersect(&a.x, &b.x, &c.x, origin, direction, &u, &v, &s))
             continue;
+        if (nearest >= 0.0f && s >= nearest)
+            continue;
+        nearest = s;
         const QNVEC3 p = a + (b - a) * u + (c - a) * v;
         for (int k = 0; k < 3; ++k) {
             point[k] = p[k];
             normal[k] = t.Normal[k];
         }
-        return s;
     }
-    return -1.0f;
+    return nearest;
 }
 
 // ---- shapes of meshes ----------------------------------------------------------------------
@@ -487,7 +492,11 @@ QNMESHCOLLISION* BuildMeshCollision(QNMESH& mesh, std::uint32_t kind, std::uint3
         float extent[3];
         for (int k = 0; k < 3; ++k)
             extent[k] = 2.0f * std::max(std::fabs(mesh.Box.min[k]), std::fabs(mesh.Box.max[k]));
-        shape->BeginTriangleList(extent[0], extent[1], extent[2], vertexCount, triangleCount, option);
+        // The contact buffer holds every triangle: a query sphere that reaches more triangles
+        // than the caller's capacity would get only the first ones in mesh order, and a shape
+        // would pass through the faces left out.
+        shape->BeginTriangleList(extent[0], extent[1], extent[2], vertexCount, triangleCount,
+                                 std::max(option, triangleCount));
         addVertices();
         addTriangles();
         shape->BuildTriangleList();

@@ -85,7 +85,7 @@ public:
     void BuildTriangleList();
     /// The triangles near a sphere (centre in the list's frame), into the contact buffer.
     int GatherTriangles(const float* centre, float radius);
-    /// The first triangle the ray hits: point and plane normal out, the ray parameter as the
+    /// The nearest triangle the ray hits: point and plane normal out, the ray parameter as the
     /// result (the distance for a unit direction); -1 when none is hit.
     float IntersectSegment(const float* origin, const float* direction, float* point, float* normal) const;
 
@@ -117,7 +117,8 @@ struct QNMESHCOLLISION : public QNCOLLGEOM {
 
 /// Builds the shape of `kind` for `mesh`, sized from its box (dx, dy, dz): plane; sphere of
 /// radius dx / 2; box; cylinder of radius max(dx, dy) / 2 and height dz; cone of height dy and
-/// radius max(dx, dz) / 2; hull of the vertices; triangle list (contact capacity `option`,
+/// radius max(dx, dz) / 2; hull of the vertices; triangle list (contact capacity `option`, or
+/// the triangle count when that is larger, so that no query drops a triangle it reaches;
 /// bounds centred on the origin and large enough for the mesh box);
 /// triangle mesh; aggregate of `option` elements. Other kinds give an empty shape (no geometry)
 /// that still carries the name.

@@ -77,7 +77,7 @@ constexpr B Snd(const char* path, SL look, float seconds, float pitch) {
 constexpr std::uint32_t kSteel = 0xFFB4BCC8, kFrame = 0xFFA8A070, kHq = 0xFFC8CCD8, kPower = 0xFFC8B040,
                         kDock = 0xFF6A9A6A, kIndustry = 0xFFB07840, kPort = 0xFF8070B0, kWeapon = 0xFFA04848,
                         kShip = 0xFFD0D4DC, kMerc = 0xFF707880, kFreighter = 0xFF9A8A60, kRock = 0xFF7C6450,
-                        kHud = 0xFF40E060, kHudShip = 0xFF60C0FF, kHudSuit = 0xFFFFB040, kScreen = 0xFF3050A0,
+                        kHud = 0xFF40E060, kHudShip = 0xFF60C0FF, kHudSuit = 0xFFFFB040,
                         kMarket = 0xFF7030A0, kStore = 0xFF306090, kMenu = 0xFF203060, kMercScreen = 0xFF405060,
                         kFire = 0xFFFFA030, kEnergy = 0xFF80C0FF;
 

@@ -1,13 +1,16 @@
 // Vehicles against the station in a new game of the program's own set-up, the player's vehicles
 // flown by the player's keys through the default bindings: the suit and the collector ship stop
-// at the surface of the headquarters and of a beam with the station-collision sound; the
-// ejection seat leaves a wrecked ship upward; a rival's ship that hits a station part backs off;
-// crew members stay outside the parts they fly along.
+// at the surface of the headquarters and of a beam with the station-collision sound, and at
+// every station part kind from many sides and speeds; the ejection seat leaves a wrecked ship
+// upward; a rival's ship that hits a station part backs off; crew members stay outside the parts
+// they fly along.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -17,13 +20,21 @@
 #include "engine/physics/qnphysworld.h"
 #include "game/vehicles/collship.h"
 #include "game/vehicles/suit.h"
+#include "game/vehicles/vehicle.h"
 #include "game/world/collship_dock.h"
 #include "game/world/company_links.h"
 #include "game/world/crew.h"
 #include "game/world/game_globals.h"
+#include "game/world/item_types.h"
 #include "game/world/player_company.h"
 #include "game/world/space.h"
 #include "game/world/station.h"
+#include "game/world/station_placer.h"
+#include "physics/collision/convex_hull.h"
+#include "physics/collision/convex_mesh.h"
+#include "physics/collision/model.h"
+#include "physics/collision/model_pair.h"
+#include "physics/collision/primitives.h"
 #include "tests/app/player_keys_fixture.h"
 
 namespace {
@@ -385,5 +396,554 @@ TEST_F(StationCollisionTest, CrewMembersStayOutsideTheStationPartsTheyFlyAlong)
     // They do fly from part to part.
     EXPECT_GT(travelled, 20.0f);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- the shapes as brute force sees them ---------------------------------------------------
+
+/// A vehicle's convex shape in world space: its corners and its faces (outward unit normal n
+/// and offset o; a point p lies inside when n . p <= o for every face).
+struct CONVEX {
+    std::vector<QNVEC3> Corners;
+    std::vector<QNVEC3> Normals;
+    std::vector<float> Offsets;
+};
+
+/// One triangle of a part's surface in world space, with its outward normal.
+struct TRIANGLE {
+    QNVEC3 A, B, C, Normal;
+};
+
+QNVEC3 ToWorld(MeConstMatrix4Ptr t, const float* p)
+{
+    QNVEC3 w;
+    for (int j = 0; j < 3; ++j)
+        w[j] = p[0] * t[0][j] + p[1] * t[1][j] + p[2] * t[2][j] + t[3][j];
+    return w;
+}
+
+QNVEC3 TurnToWorld(MeConstMatrix4Ptr t, const float* v)
+{
+    QNVEC3 w;
+    for (int j = 0; j < 3; ++j)
+        w[j] = v[0] * t[0][j] + v[1] * t[1][j] + v[2] * t[2][j];
+    return w;
+}
+
+/// The vehicle's collision shape where its model is now: a box or a convex hull.
+CONVEX ShapeOf(const QNBODY* body)
+{
+    CONVEX s;
+    McdGeometry* g = McdModelGetGeometry(body->Model);
+    MeConstMatrix4Ptr t = McdModelGetTransformPtr(body->Model);
+    auto face = [&](const float* normal, const float* point) {
+        const QNVEC3 n = TurnToWorld(t, normal);
+        s.Normals.push_back(n);
+        s.Offsets.push_back(QNVEC3::Dot(n, ToWorld(t, point)));
+    };
+    if (body->Geometry()->Kind == QNCOLLGEOM::BOX) {
+        const MeReal* e = McdBoxGetHalfExtents(g);
+        for (int k = 0; k < 8; ++k) {
+            const float c[3] = {k & 1 ? e[0] : -e[0], k & 2 ? e[1] : -e[1], k & 4 ? e[2] : -e[2]};
+            s.Corners.push_back(ToWorld(t, c));
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f}) {
+                float n[3] = {0, 0, 0}, p[3] = {0, 0, 0};
+                n[axis] = side;
+                p[axis] = side * e[axis];
+                face(n, p);
+            }
+    } else if (const CxConvexHull* hull = McdConvexMeshGetHull(g)) {
+        for (int v = 0; v < hull->vertexCount; ++v)
+            s.Corners.push_back(ToWorld(t, hull->vertices[v].position));
+        for (int f = 0; f < hull->faceCount; ++f)
+            face(hull->faces[f].normal, hull->faces[f].ring[0].position);
+    }
+    return s;
+}
+
+/// The triangles of every triangle-list and box model of the part and the nodes it carries, where they
+/// are now.
+std::vector<TRIANGLE> SurfaceOf(const std::vector<QNBODY*>& shapes)
+{
+    std::vector<TRIANGLE> out;
+    for (const QNBODY* b : shapes) {
+        const QNCOLLGEOM* g = b->Geometry();
+        MeConstMatrix4Ptr t = McdModelGetTransformPtr(b->Model);
+        if (g && g->Kind == QNCOLLGEOM::BOX) {
+            // Two triangles a face, the corners of face (axis, side) taken round it.
+            const MeReal* e = McdBoxGetHalfExtents(McdModelGetGeometry(b->Model));
+            for (int axis = 0; axis < 3; ++axis)
+                for (float side : {-1.0f, 1.0f}) {
+                    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+                    float n[3] = {0, 0, 0}, c[4][3];
+                    n[axis] = side;
+                    for (int k = 0; k < 4; ++k) {
+                        c[k][axis] = side * e[axis];
+                        c[k][i] = (k == 1 || k == 2) ? e[i] : -e[i];
+                        c[k][j] = k >= 2 ? e[j] : -e[j];
+                    }
+                    const QNVEC3 w[4] = {ToWorld(t, c[0]), ToWorld(t, c[1]), ToWorld(t, c[2]), ToWorld(t, c[3])};
+                    out.push_back({w[0], w[1], w[2], TurnToWorld(t, n)});
+                    out.push_back({w[0], w[2], w[3], TurnToWorld(t, n)});
+                }
+            continue;
+        }
+        if (!g || g->Kind != QNCOLLGEOM::TRIANGLE_LIST)
+            continue;
+        for (const QNCOLLTRIANGLE& tri : g->Triangles)
+            out.push_back({ToWorld(t, &g->Vertices[tri.Index[0]].x), ToWorld(t, &g->Vertices[tri.Index[1]].x),
+                           ToWorld(t, &g->Vertices[tri.Index[2]].x), TurnToWorld(t, tri.Normal)});
+    }
+    return out;
+}
+
+/// The point of triangle t closest to p (the seven Voronoi regions of the triangle).
+QNVEC3 ClosestOn(const TRIANGLE& t, const QNVEC3& p)
+{
+    const QNVEC3 ab = t.B - t.A, ac = t.C - t.A, ap = p - t.A;
+    const float d1 = QNVEC3::Dot(ab, ap), d2 = QNVEC3::Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return t.A;
+    const QNVEC3 bp = p - t.B;
+    const float d3 = QNVEC3::Dot(ab, bp), d4 = QNVEC3::Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return t.B;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return t.A + ab * (d1 / (d1 - d3));
+    const QNVEC3 cp = p - t.C;
+    const float d5 = QNVEC3::Dot(ab, cp), d6 = QNVEC3::Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return t.C;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return t.A + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return t.B + (t.C - t.B) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float denom = 1.0f / (va + vb + vc);
+    return t.A + ab * (vb * denom) + ac * (vc * denom);
+}
+
+/// The distance of p from the surface, and the normal of the triangle nearest to it.
+float DistanceTo(const std::vector<TRIANGLE>& surface, const QNVEC3& p, QNVEC3* normal = nullptr)
+{
+    float best = 1e30f;
+    for (const TRIANGLE& t : surface)
+        if (const float d = (ClosestOn(t, p) - p).Length(); d < best) {
+            best = d;
+            if (normal)
+                *normal = t.Normal;
+        }
+    return best;
+}
+
+/// Whether p lies inside the part's solid: along at least four of six axis rays the nearest
+/// surface is met from behind. (Pieces of a part overlap, so one ray may meet the front of an
+/// inner face; a point outside every piece meets fronts or nothing.)
+bool InsideSolid(const std::vector<TRIANGLE>& surface, const QNVEC3& p)
+{
+    const QNVEC3 rays[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    int behind = 0;
+    for (const QNVEC3& d : rays) {
+        float nearest = 1e30f, facing = 0.0f;
+        for (const TRIANGLE& t : surface) {
+            const QNVEC3 e1 = t.B - t.A, e2 = t.C - t.A, q = QNVEC3::Cross(d, e2);
+            const float det = QNVEC3::Dot(e1, q);
+            if (std::fabs(det) < 1e-9f)
+                continue;
+            const QNVEC3 s = p - t.A, r = QNVEC3::Cross(s, e1);
+            const float u = QNVEC3::Dot(s, q) / det, v = QNVEC3::Dot(d, r) / det;
+            const float along = QNVEC3::Dot(e2, r) / det;
+            if (u < 0.0f || v < 0.0f || u + v > 1.0f || along <= 0.0f || along >= nearest)
+                continue;
+            nearest = along;
+            facing = QNVEC3::Dot(t.Normal, d);
+        }
+        behind += facing > 0.0f ? 1 : 0;
+    }
+    return behind >= 4;
+}
+
+/// How the vehicle's shape and the part's surface lie to each other now.
+struct MEETING {
+    float Gap = 1e30f;   ///< the least distance of a corner of either shape from the other
+    float Depth = 0.0f;  ///< how deep a corner of either shape lies inside the other
+    QNVEC3 Normal;       ///< out of the part's surface where the gap is least
+};
+
+MEETING Measure(const CONVEX& vehicle, const std::vector<TRIANGLE>& surface)
+{
+    MEETING m;
+    // Corners of the part inside the vehicle: the depth below its nearest face.
+    for (const TRIANGLE& t : surface)
+        for (const QNVEC3& p : {t.A, t.B, t.C}) {
+            float outside = -1e30f;
+            std::size_t face = 0;
+            for (std::size_t f = 0; f < vehicle.Normals.size(); ++f)
+                if (const float h = QNVEC3::Dot(vehicle.Normals[f], p) - vehicle.Offsets[f]; h > outside) {
+                    outside = h;
+                    face = f;
+                }
+            if (std::max(outside, 0.0f) < m.Gap) {
+                m.Gap = std::max(outside, 0.0f);
+                m.Normal = vehicle.Normals[face] * -1.0f;
+            }
+            m.Depth = std::max(m.Depth, -outside);
+        }
+    // Corners of the vehicle inside the part: their distance from its surface.
+    for (const QNVEC3& c : vehicle.Corners) {
+        QNVEC3 normal;
+        const float d = DistanceTo(surface, c, &normal);
+        const bool inside = InsideSolid(surface, c);
+        if (inside)
+            m.Depth = std::max(m.Depth, d);
+        if ((inside ? 0.0f : d) < m.Gap) {
+            m.Gap = inside ? 0.0f : d;
+            m.Normal = normal;
+        }
+    }
+    return m;
+}
+
+/// Whether the toolkit's own intersect test finds the models of `a` and `b` touching now.
+bool ModelsTouch(QNBODY* a, QNBODY* b)
+{
+    if (!a || !b || !a->Model || !b->Model)
+        return false;
+    McdModelPair pair;
+    McdModelPairInit(&pair, a->Model, b->Model);
+    McdHello(&pair);
+    McdContact contacts[32];
+    McdIntersectResult result;
+    result.pair = &pair;
+    result.contacts = contacts;
+    result.contactMaxCount = 32;
+    McdIntersect(&pair, &result);
+    McdGoodbye(&pair);
+    return result.touch != 0;
+}
+
+/// The solid triangle-list and box models of `part` and of the nodes it carries (a mine's
+/// sensor sphere is not solid).
+std::vector<QNBODY*> ShapesOf(STATIONPART* part)
+{
+    std::vector<QNBODY*> out;
+    for (QNITEM* x = part; x; x = QNITEM::Next(part, x))
+        if (QNBODY* b = PhysicsBodyOf(dynamic_cast<QNNODE*>(x));
+            b && b->Model && b->IsSolid() && b->Geometry() &&
+            (b->Geometry()->Kind == QNCOLLGEOM::TRIANGLE_LIST || b->Geometry()->Kind == QNCOLLGEOM::BOX))
+            out.push_back(b);
+    return out;
+}
+
+/// `out` turned by `yaw` about world y, then raised by `elevation` (degrees).
+QNVEC3 Turned(const QNVEC3& out, float yaw, float elevation)
+{
+    const float y = yaw * 0.0174533f, e = elevation * 0.0174533f;
+    QNVEC3 level(out.x * std::cos(y) - out.z * std::sin(y), 0.0f, out.x * std::sin(y) + out.z * std::cos(y));
+    level = level.Normalize();
+    return level * std::cos(e) + QNVEC3(0, 1, 0) * std::sin(e);
+}
+
+/// An approach to a part: where the vehicle comes from (degrees off the part's outward side;
+/// 180 is the station's side), how far out it starts, and how long its forward key is held
+/// (frames; the suit thrusts while W is down, the ship's throttle climbs), and its roll.
+struct APPROACH {
+    float Yaw, Elevation, Distance;
+    int Held;
+    float Roll;  ///< degrees about its heading (a ship level under a dock's mouth would dock)
+};
+
+// A vehicle within this distance has reached the part; its stop is measured from then on.
+constexpr float kReach = 0.05f;
+// A corner this deep inside the other shape is an overlap the toolkit must see.
+constexpr float kOverlap = 0.001f;
+// A contact the engine reports while the shapes lie this close is one with the part.
+constexpr float kClose = 0.25f;
+// How deep a shape may sink while the contact pushes it out: a fixed allowance for the soft
+// contact, plus one frame's travel at the touch speed, plus what a part that moves its own
+// surface into the vehicle (the enhancer turns its static model) pushes in before the world's
+// contact relaxation, which closes kRelaxation of a penetration a step, catches up with it.
+constexpr float kSinkAllowance = 0.2f;
+constexpr float kRelaxation = 0.3f;
+// After the touch the vehicle's speed into the surface it touched, while it still touches, stays
+// below this (the ship's throttle is cut, the suit's thrust released).
+constexpr float kStillPushing = 0.5f;
+
+// From the open side, askew, from steeply above and below, across and from the station's side.
+// The suit starting 3, 6 and 12 beyond the part's box meets it at about 2.5 to 3.6 units a
+// second; the ship with its throttle held a fifth, half and a whole second at about 8, 16 and 33.
+const std::vector<APPROACH> kSuitRuns = {{0, 0, 6, 900, 0},     {-45, 0, 3, 900, 30},  {45, 50, 12, 900, 0},
+                                         {20, -45, 6, 900, 45}, {90, 10, 6, 900, 90},  {180, 20, 6, 900, 20},
+                                         {240, -75, 6, 900, 20}, {120, 75, 6, 900, 20}};
+const std::vector<APPROACH> kShipRuns = {{0, 0, 50, 25, 30},    {-45, 10, 50, 12, 90},  {45, 20, 70, 50, -30},
+                                         {0, -40, 60, 25, 30},  {90, 45, 60, 25, -90},  {180, 20, 50, 25, -45},
+                                         {240, -75, 50, 25, 30}, {120, 75, 50, 12, 30}};
+
+/// Each station part kind, placed where the computer companies' placer puts it in a new game
+/// (the start's own headquarters for that kind), with a generator placed first so that its
+/// machinery runs; the suit and the boarded ship are flown into it by their keys.
+class EveryPartKindTest : public StationCollisionTest, public testing::WithParamInterface<std::int32_t> {
+protected:
+    QNWEAK<GAMENODE> Ship;                  ///< the player's collector ship
+    QNWEAK<STATIONPART> Generator, Target;  ///< the powering generator, the part flown at
+
+    /// Builds `kind` where the program's own placer puts it; null when it finds no place.
+    STATIONPART* Place(std::int32_t kind)
+    {
+        AIPLACER placer(Station());
+        const std::vector<STATIONPART*> before = Station()->CollectParts(kind);
+        placer.Request(kind, 0.0f, STATION::kNoColour);
+        for (int i = 0; i < 3000 && placer.IsBusy(); ++i) {
+            placer.Step();
+            Frame();
+        }
+        for (STATIONPART* p : Station()->CollectParts(kind))
+            if (std::find(before.begin(), before.end(), p) == before.end())
+                return p;
+        return nullptr;
+    }
+    /// Parks `vehicle` far above the station, still.
+    void Park(GAMENODE* vehicle)
+    {
+        QNMATRIX far;
+        far.SetTranslation(0.0f, 300.0f, 0.0f);
+        vehicle->SetTransform(far * PlayerCompany->Site()->GetWorldMatrix());
+        vehicle->StopMotion(true, QNCF_LEVEL_PLAIN);
+    }
+    /// One frame, the player's suit and ship, the generator and the part flown at kept whole
+    /// first: rivals visiting the site shoot at them.
+    void Frame()
+    {
+        for (DAMAGEABLE* d : {static_cast<DAMAGEABLE*>(dynamic_cast<VEHICLE*>(PlayerCompany->Suit())),
+                              static_cast<DAMAGEABLE*>(dynamic_cast<VEHICLE*>(Ship.Get())),
+                              static_cast<DAMAGEABLE*>(Generator.Get()), static_cast<DAMAGEABLE*>(Target.Get())})
+            if (d) {
+                d->RepairBallistic(d->BallisticMax);
+                d->RepairElectronic(d->ElectronicMax);
+            }
+        Step();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    /// Enter beside the still ship (boarding) or in it (leaving).
+    void PressEnter()
+    {
+        Frames(3);
+        Hold(SDLK_RETURN, 1);
+        Frames(5);
+    }
+
+    /// What one flight at a part found.
+    struct RUN {
+        bool Clear = false;         ///< the line from the start met this part first
+        bool Reached = false;       ///< brute force found the shapes within reach of each other
+        bool Overlapped = false;    ///< and a corner of one inside the other
+        bool Touched = false;       ///< the toolkit's test found a model of the part touching
+        bool Contact = false;       ///< the vehicle had a contact reported while close to it
+        bool CentreInside = false;  ///< the vehicle's centre was inside the part's solid
+        float Speed = 0.0f;         ///< the vehicle's speed in the frame before it was reached
+        float Depth = 0.0f;         ///< the deepest either shape went into the other
+        float Pushing = 0.0f;       ///< its speed into the surface while touching, from a second after
+        float SurfaceStep = 0.0f;   ///< the most a corner of the part's surface moved in a frame
+    };
+    /// Flies `vehicle` at `part` along the approach, at the surface point that the line from
+    /// the start to the part's centre meets first.
+    RUN Fly(GAMENODE* vehicle, STATIONPART* part, const APPROACH& a)
+    {
+        RUN r;
+        QNBOX box;
+        part->GetBox(box, true);
+        const QNVEC3 centre = (box.min + box.max) * 0.5f;
+        QNVEC3 outward = centre - Station()->RootJoint.Get()->GetWorldMatrix().Translation();
+        outward.y = 0.0f;
+        outward = outward.LengthSq() > 0.01f ? outward.Normalize() : QNVEC3(1, 0, 0);
+        const QNVEC3 from = Turned(outward, a.Yaw, a.Elevation);
+        // Out of the part's box: its half diagonal, then the approach's distance.
+        const float reach = 0.5f * (box.max - box.min).Length() + a.Distance;
+        const QNVEC3 start = centre + from * reach;
+        Park(vehicle);
+        Frames(1);
+        // At the surface that the line to the centre meets first; where that line passes
+        // through an open part (a dock's berth), at the surface point nearest the start.
+        const std::vector<QNBODY*> shapes = ShapesOf(part);
+        QNVEC3 aim = centre;
+        float nearest = 1e30f;
+        for (const TRIANGLE& t : SurfaceOf(shapes))
+            if (const QNVEC3 p = ClosestOn(t, start); (p - start).Length() < nearest) {
+                nearest = (p - start).Length();
+                aim = p;
+            }
+        QNSEGMENTHIT hits[16];
+        QNPHYSWORLD* world = PhysicsWorldOf(PlayerCompany->Site()->View);
+        if (world->IntersectSegment(start, centre - from * reach, 16, hits) > 0)
+            aim = QNVEC3(hits[0].Point[0], hits[0].Point[1], hits[0].Point[2]);
+        if (world->IntersectSegment(start, start + (aim - start) * 1.01f, 1, hits) == 0 ||
+            std::find(shapes.begin(), shapes.end(), hits[0].Body) == shapes.end())
+            return r;
+        r.Clear = true;
+        const QNVEC3 heading = (aim - start).Normalize();
+        QNMATRIX look, roll;
+        look.SetLookAt(start, aim, std::fabs(heading.y) > 0.95f ? QNVEC3(0, 0, 1) : QNVEC3(0, 1, 0));
+        roll.SetRotationZ(a.Roll * 0.0174533f);
+        vehicle->SetTransform(roll * look);
+        vehicle->StopMotion(true, QNCF_LEVEL_PLAIN);
+        Frames(2);
+
+        QNBODY* body = PhysicsBodyOf(vehicle);
+        const bool ship = dynamic_cast<COLLSHIP*>(vehicle) != nullptr;
+        QNWEAK<STATIONPART> alive(part);
+        int reachedAt = -1, closeAt = -1;
+        bool down = true;
+        std::vector<TRIANGLE> last;
+        script.KeyDown(kForward, KMOD_NONE, script.Pass());
+        for (int i = 0; i < 900 && alive && (reachedAt < 0 || i <= reachedAt + 90); ++i) {
+            if (down && (i == a.Held || reachedAt >= 0)) {
+                script.KeyUp(kForward, KMOD_NONE, script.Pass());
+                down = false;
+            }
+            // D cuts the ship's throttle once it has met the part.
+            if (ship && reachedAt >= 0 && i == reachedAt + 1)
+                Hold(kStop, 1);
+            const float speed = body->GetLinearVelocity().Length();
+            Frame();
+            QNVEC3 lo, hi;
+            body->GetBounds(lo, hi);
+            if (!(lo.x < box.max.x + 1 && box.min.x - 1 < hi.x && lo.y < box.max.y + 1 && box.min.y - 1 < hi.y &&
+                  lo.z < box.max.z + 1 && box.min.z - 1 < hi.z)) {
+                // Past the part without meeting it (a turning part swung away): done.
+                if (QNVEC3::Dot(vehicle->GetWorldMatrix().Translation() - aim, heading) > reach)
+                    break;
+                continue;
+            }
+            // Taken again every frame: a part's children come and go (missiles leave it).
+            const std::vector<QNBODY*> now = ShapesOf(part);
+            const std::vector<TRIANGLE> surface = SurfaceOf(now);
+            for (std::size_t k = 0; last.size() == surface.size() && k < surface.size(); ++k)
+                r.SurfaceStep = std::max(r.SurfaceStep, (surface[k].A - last[k].A).Length());
+            last = surface;
+            const MEETING m = Measure(ShapeOf(body), surface);
+            const QNVEC3 c = vehicle->GetWorldMatrix().Translation();
+            r.Depth = std::max(r.Depth, m.Depth);
+            r.CentreInside = r.CentreInside || InsideSolid(surface, c);
+            for (QNBODY* b : now)
+                r.Touched = r.Touched || ModelsTouch(body, b);
+            // The engine's contact comes from the step's collision, before the bodies move, and a
+            // fast vehicle may have bounced off by the frame that shows it: the flag counts while
+            // the shapes are close and for two frames after.
+            if (m.Gap <= kClose)
+                closeAt = i;
+            r.Contact = r.Contact || (closeAt >= 0 && i <= closeAt + 2 && static_cast<VEHICLE*>(vehicle)->InContact);
+            if (reachedAt < 0 && m.Gap <= kReach) {
+                reachedAt = i;
+                r.Reached = true;
+                r.Speed = speed;
+            }
+            r.Overlapped = r.Overlapped || m.Depth > kOverlap;
+            if (reachedAt >= 0 && i > reachedAt + 50 && m.Gap <= kReach) {
+                QNVEC3 closest = c;
+                float best = 1e30f;
+                for (const TRIANGLE& t : surface)
+                    if (const QNVEC3 q = ClosestOn(t, c); (q - c).Length() < best) {
+                        best = (q - c).Length();
+                        closest = q;
+                    }
+                r.Pushing = std::max(r.Pushing, QNVEC3::Dot(body->GetLinearVelocity(), (closest - c).Normalize()));
+            }
+        }
+        if (down)
+            script.KeyUp(kForward, KMOD_NONE, script.Pass());
+        Frame();
+        return r;
+    }
+    /// Flies every approach; the ones that reach the part must touch it, have the contact
+    /// reported, sink no deeper than the allowance and stop. Returns how many reached it.
+    int FlyAll(GAMENODE* vehicle, STATIONPART* part, const std::vector<APPROACH>& runs, float& fastest)
+    {
+        int reached = 0;
+        for (const APPROACH& a : runs) {
+            SCOPED_TRACE(testing::Message() << "yaw " << a.Yaw << " elevation " << a.Elevation << " from "
+                                            << a.Distance << " held " << a.Held << " roll " << a.Roll);
+            const RUN r = Fly(vehicle, part, a);
+            if (!r.Reached)
+                continue;
+            ++reached;
+            fastest = std::max(fastest, r.Speed);
+            // A vehicle held off by a neighbouring part may stop within reach without touching;
+            // one that overlaps the part must touch it.
+            if (r.Overlapped) {
+                EXPECT_TRUE(r.Touched) << "no touch at " << r.Speed;
+            }
+            if (r.Overlapped || r.Touched) {
+                EXPECT_TRUE(r.Contact) << "no contact reported at " << r.Speed;
+            }
+            EXPECT_FALSE(r.CentreInside) << "flew into the part at " << r.Speed;
+            EXPECT_LT(r.Depth, kSinkAllowance + r.Speed * float(kFrame) + r.SurfaceStep / kRelaxation)
+                << "sank into the part at " << r.Speed;
+            EXPECT_LT(r.Pushing, kStillPushing) << "kept going after the touch at " << r.Speed;
+        }
+        return reached;
+    }
+};
+
+TEST_P(EveryPartKindTest, TheSuitAndTheShipStopAtThePart)
+{
+    const std::int32_t kind = GetParam();
+    GAMENODE* suit = PlayerCompany->Suit();
+    ASSERT_NE(suit, nullptr);
+    COLLSHIP* ship = BoardNewShip();
+    ASSERT_NE(ship, nullptr);
+    Ship = ship;
+    Hold(SDLK_RETURN, 1);
+    Frames(5);
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+    Park(suit);
+    Park(ship);
+    if (kind != KIND_HEADQUARTERS) {
+        Generator = Place(KIND_GENERATOR);
+        ASSERT_TRUE(Generator);
+    }
+    STATIONPART* part = kind == KIND_HEADQUARTERS ? Headquarters() : kind == KIND_GENERATOR ? Generator.Get() : Place(kind);
+    ASSERT_NE(part, nullptr);
+    Target = part;
+
+    float suitFastest = 0.0f, shipFastest = 0.0f;
+    EXPECT_GE(FlyAll(suit, part, kSuitRuns, suitFastest), 3) << "approaches that reached the part";
+    ASSERT_TRUE(Target);
+    // Boarded where it is: Enter beside the still ship.
+    Park(suit);
+    QNMATRIX beside;
+    beside.SetTranslation(0.0f, -5.0f, 0.0f);
+    ship->SetTransform(beside * suit->GetWorldMatrix());
+    ship->StopMotion(true, QNCF_LEVEL_PLAIN);
+    PressEnter();
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SHIP);
+    EXPECT_GE(FlyAll(ship, part, kShipRuns, shipFastest), 3) << "approaches that reached the part";
+    ASSERT_TRUE(Target);
+    EXPECT_FALSE(ship->IsDestroyed());
+    EXPECT_GT(suitFastest, 2.0f);
+    EXPECT_GT(shipFastest, 25.0f);
+}
+
+std::string KindName(const testing::TestParamInfo<std::int32_t>& info)
+{
+    std::string name;
+    for (const char* c = ItemName(std::uint32_t(info.param)); c && *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StationPartKinds, EveryPartKindTest,
+                         testing::Range(std::int32_t(KIND_FIRST_STRUCTURE), std::int32_t(KIND_LAST_STRUCTURE + 1)),
+                         KindName);
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include "engine/mesh/qnmesh.h"
 #include "engine/physics/qncollgeom.h"
+#include "physics/collision/model.h"
+#include "physics/collision/model_pair.h"
 #include "physics/collision/primitives.h"
+#include "physics/dynamics/me_math.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -185,7 +188,7 @@ TEST_F(PhysicsTest, GatheringTakesTrianglesNearTheSphereAndInFrontOfThem)
     EXPECT_EQ(g.GatherTriangles(onPlane, 0.3f), 0);
 }
 
-TEST_F(PhysicsTest, SegmentTestGivesTheFirstTriangleHit)
+TEST_F(PhysicsTest, SegmentTestGivesTheNearestTriangleHit)
 {
     QNCOLLGEOM g;
     HeightField(g, 4);
@@ -200,6 +203,22 @@ TEST_F(PhysicsTest, SegmentTestGivesTheFirstTriangleHit)
     EXPECT_GT(normal[1], 0.5f);
     const float up[3] = {0, 1, 0};
     EXPECT_EQ(g.IntersectSegment(origin, up, point, normal), -1.0f);
+
+    // A closed shape is crossed twice: the near side counts, whichever triangle comes first.
+    QNCOLLGEOM slab;
+    slab.BeginTriangleList(2, 2, 2, 8, 4, 4);
+    for (float y : {-1.0f, 1.0f})
+        for (QNVEC3 p : {QNVEC3(-1, y, -1), QNVEC3(1, y, -1), QNVEC3(-1, y, 1), QNVEC3(1, y, 1)})
+            slab.AddVertex(p);
+    slab.AddTriangle(0, 1, 2);  // the floor, listed first
+    slab.AddTriangle(1, 3, 2);
+    slab.AddTriangle(4, 6, 5);  // the roof
+    slab.AddTriangle(5, 6, 7);
+    slab.BuildTriangleList();
+    const float above[3] = {0.2f, 5.0f, 0.3f};
+    EXPECT_NEAR(slab.IntersectSegment(above, down, point, normal), 4.0f, 1e-5f);
+    EXPECT_NEAR(point[1], 1.0f, 1e-5f);
+    EXPECT_GT(normal[1], 0.5f);
 }
 
 TEST_F(PhysicsTest, MeshShapesTakeTheirSizesFromTheMeshBox)
@@ -262,6 +281,53 @@ TEST_F(PhysicsTest, MeshTrianglesFollowThePrimitiveType)
         }
         ReleaseMeshCollision(shape);
     }
+}
+
+// A mesh's triangle list answers every triangle a query reaches, whatever capacity the caller
+// asked for: a long box lying on the last row of a wall of 128 triangles reaches 80 of them,
+// and the first 40 in mesh order (the upper rows) are not the ones it touches.
+TEST_F(PhysicsTest, AMeshTriangleListLeavesOutNoTriangleAQueryReaches)
+{
+    QNMESH wall;
+    // 8 x 8 unit patches in the x-y plane, rows from the top (+y) down, facing -z.
+    wall.CreateGrid(1, 1, 8, 8, 1, 1, 1, 2, 0, 2, true, false);
+    QNMESHCOLLISION* list = BuildMeshCollision(wall, QNCOLLGEOM::TRIANGLE_LIST, 40, "wall");
+    ASSERT_EQ(list->TriangleCount, 128u);
+    EXPECT_GE(list->ContactCapacity, list->TriangleCount);
+
+    McdGeometryID bar = McdBoxCreate(QNPHYSWORLD::Framework(), 8.0f, 1.0f, 1.0f);
+    McdModelID barModel = McdModelCreate(bar);
+    McdModelID wallModel = McdModelCreate(list->Geometry);
+    MeMatrix4 barAt, wallAt;
+    MeMatrix4TMMakeIdentity(barAt);
+    MeMatrix4TMMakeIdentity(wallAt);
+    // Centred on the bottom row, its back face 0.05 into the wall.
+    barAt[3][1] = -3.5f;
+    barAt[3][2] = -0.45f;
+    McdModelSetTransformPtr(barModel, barAt);
+    McdModelSetTransformPtr(wallModel, wallAt);
+
+    McdModelPair pair;
+    McdModelPairInit(&pair, barModel, wallModel);
+    McdHello(&pair);
+    McdContact contacts[8];
+    McdIntersectResult result;
+    result.contacts = contacts;
+    result.contactMaxCount = 8;
+    McdIntersect(&pair, &result);
+    McdGoodbye(&pair);
+    EXPECT_GT(list->Geometry ? static_cast<McdTriangleList*>(list->Geometry)->triangleCount : 0, 40);
+    EXPECT_TRUE(result.touch);
+    ASSERT_GT(result.contactCount, 0);
+    for (int i = 0; i < result.contactCount; ++i) {
+        EXPECT_LE(contacts[i].position[1], -2.99f);
+        EXPECT_NEAR(contacts[i].position[2], 0.0f, 0.06f);
+        EXPECT_LT(contacts[i].separation, 0.0f);
+    }
+    McdModelDestroy(barModel);
+    McdModelDestroy(wallModel);
+    McdGeometryDestroy(bar);
+    ReleaseMeshCollision(list);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Homing steering in a real world: a missile turns onto an off-axis target and closes on it; a
-// destroyed target leaves it flying straight at cruise thrust.
+// destroyed target leaves it flying straight at cruise thrust; a crossing target is led: the
+// missile's nose turns ahead of it and meets it sooner than a missile that chases it.
 
 #include "engine/physics/node_motion.h"
 #include "game/world/damageable.h"
@@ -60,6 +61,47 @@ TEST_F(HomingTest, TurnsOntoAnOffAxisTargetThenClosesAndIgnoresADestroyedOne)
     const homing::AIM lost = homing::HomingSteer(second, target, true);
     EXPECT_FALSE(lost.HasTarget);
     EXPECT_EQ(lost.Thrust, homing::kCruiseThrust);
+}
+
+TEST_F(HomingTest, LeadsACrossingTargetAndMeetsItSoonerThanAChase)
+{
+    // A target crossing at 12 units a second, 60 ahead and 30 to the left of missiles fired
+    // along +z; one missile leads it, the other chases it.
+    struct FLIGHT {
+        float NoseAhead = 0.0f;  ///< the nose's lean along the target's motion, past the sight line
+        int Frames = -1;         ///< frames until it came within 3 units
+    };
+    auto fly = [&](bool lead) {
+        FLIGHT f;
+        GAMENODE* missile = Missile();
+        const QNMATRIX at = Translation(-30, 0, 60);
+        auto* target = new DAMAGEABLE(root, "SHIP", 64, QNCF_BODY | QNCF_UPDATE, 0, 0, &at, 0);
+        target->SetScale(500.0f, 1.0f);
+        target->SetState(3, 0, false, true);
+        const QNVEC3 velocity(12, 0, 0);
+        for (int i = 0; i < 600 && f.Frames < 0; ++i) {
+            PhysicsBodyOf(target)->SetLinearVelocity(velocity);
+            homing::HomingSteer(missile, target, lead);
+            Frame();
+            const QNVEC3 from = missile->GetWorldMatrix().Translation();
+            const QNVEC3 to = target->GetWorldMatrix().Translation();
+            if (i == 30) {
+                const QNVEC3 nose = missile->GetWorldMatrix().Row(2).Normalize();
+                f.NoseAhead = QNVEC3::Dot(nose - (to - from).Normalize(), velocity.Normalize());
+            }
+            if ((to - from).Length() < 3.0f)
+                f.Frames = i;
+        }
+        QNITEM::Destroy(missile);
+        QNITEM::Destroy(target);
+        Frame();
+        return f;
+    };
+    const FLIGHT led = fly(true), chased = fly(false);
+    EXPECT_GT(led.NoseAhead, 0.05f) << "the leading missile points ahead of the target";
+    EXPECT_LT(chased.NoseAhead, 0.0f) << "the chasing one lags behind it";
+    ASSERT_GE(led.Frames, 0) << "the leading missile meets the target";
+    EXPECT_TRUE(chased.Frames < 0 || led.Frames < chased.Frames) << led.Frames << " against " << chased.Frames;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The part factory's results and messages, removals, loop closing, re-hanging after a removal
-// on a looped frame, and the power rule, on a site's station.
+// on a looped frame, the power rule, and parts removed and destroyed in one frame, on a site's
+// station.
 
+#include <algorithm>
 #include <string>
 
 #include "engine/render/qnmaterial.h"
@@ -10,6 +12,7 @@
 #include "game/world/enhancer.h"
 #include "game/world/generator.h"
 #include "game/world/headquarters.h"
+#include "game/world/station_placer.h"
 #include "station_test_util.h"
 
 namespace {
@@ -339,6 +342,52 @@ TEST_F(StationTest, OneGeneratorPowersEightPartsAndTheNinthTurnsAllOff)
     ASSERT_NE(BuildAt(quiet, qj, FACE_TOP, KIND_GENERATOR), nullptr) << Message(quiet);
     EXPECT_FALSE(quiet->Underpowered);
     EXPECT_EQ(quiet->OwnSound, nullptr);
+}
+
+TEST_F(StationTest, APartRemovedAndDestroyedInOneFrameLeavesTheBooksOnce)
+{
+    STATION* station = MakePlayerStation();
+    // Each part goes where the computer companies' placer puts it, the frame grown as needed.
+    auto build = [&](std::int32_t kind) -> STATIONPART* {
+        AIPLACER placer(station);
+        const std::vector<STATIONPART*> before = station->CollectParts(kind);
+        placer.Request(kind, 0.0f, STATION::kNoColour);
+        for (int i = 0; i < 2000 && placer.IsBusy(); ++i) {
+            placer.Step();
+            Frame();
+        }
+        for (STATIONPART* p : station->CollectParts(kind))
+            if (std::find(before.begin(), before.end(), p) == before.end())
+                return p;
+        return nullptr;
+    };
+    STATIONPART* generators[2] = {build(KIND_GENERATOR), build(KIND_GENERATOR)};
+    STATIONPART* turrets[3] = {build(KIND_SHORTRANGETURRET), build(KIND_SHORTRANGETURRET), build(KIND_SHORTRANGETURRET)};
+    for (STATIONPART* p : generators)
+        ASSERT_NE(p, nullptr) << Message(station);
+    for (STATIONPART* p : turrets)
+        ASSERT_NE(p, nullptr) << Message(station);
+    Frames(2);
+    ASSERT_EQ(station->Generators, 2u);
+    ASSERT_EQ(station->Counts[KIND_SHORTRANGETURRET], 3u);
+    const std::uint32_t powered = station->PoweredParts;
+
+    // Removed, then destroyed in the same frame.
+    EXPECT_EQ(station->RemovePartChecked(generators[0], false), PLACE_OK);
+    generators[0]->DamageBallistic(1e6f, 0, 0);
+    EXPECT_EQ(station->RemovePartChecked(turrets[0], false), PLACE_OK);
+    turrets[0]->DamageBallistic(1e6f, 0, 0);
+    // Destroyed, then a removal asked for in the same frame: refused, it is leaving already.
+    turrets[1]->DamageBallistic(1e6f, 0, 0);
+    EXPECT_EQ(station->RemovePartChecked(turrets[1], false), PLACE_NO_STRUCTURE);
+    Frames(5);
+
+    EXPECT_EQ(station->Generators, 1u);
+    EXPECT_EQ(station->Counts[KIND_GENERATOR], 1u);
+    EXPECT_EQ(station->Counts[KIND_SHORTRANGETURRET], 1u);
+    EXPECT_EQ(station->CollectParts(KIND_SHORTRANGETURRET).size(), 1u);
+    EXPECT_EQ(station->PoweredParts, powered - 2u) << "each turret leaves the power count once";
+    EXPECT_FALSE(station->Underpowered);
 }
 
 }  // namespace
