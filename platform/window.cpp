@@ -160,6 +160,7 @@ void PlatformWindowDestroy()
     if (!g_window)
         return;
     SDL_SetWindowGrab(g_window, SDL_FALSE);
+    X11ForgetWindow(g_window);
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_minimised = false;

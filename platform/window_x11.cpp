@@ -15,6 +15,9 @@ namespace {
 // breaks: the handler only copies it).
 Display* g_watched = nullptr;
 ::Window g_watchedWindow = 0;
+// The last window the program destroyed itself: the server may still answer requests made on it
+// before the destroy, and such an error is no loss.
+::Window g_ownDestroyedWindow = 0;
 char g_connectionLost[160] = "";
 
 bool Info(SDL_Window* window, SDL_SysWMinfo* info)
@@ -77,6 +80,10 @@ int OnError(Display* display, XErrorEvent* error)
 {
     if (display != g_watched || PlatformDisplayLoss())
         return 0;
+    // With no window of the program's own on the server, nothing can be lost by an error; and an
+    // answer to a request on the window the program destroyed itself is late, not a loss.
+    if (g_watchedWindow == 0 || error->resourceid == g_ownDestroyedWindow)
+        return 0;
     char line[256];
     if (error->resourceid == g_watchedWindow && g_watchedWindow != 0 &&
         (error->error_code == BadWindow || error->error_code == BadDrawable)) {
@@ -124,6 +131,15 @@ void X11WatchConnection(SDL_Window* window)
     XSetErrorHandler(&OnError);
     XSetIOErrorHandler(&OnConnectionLost);
     XSetIOErrorExitHandler(display, &OnConnectionExit, nullptr);
+}
+
+void X11ForgetWindow(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (!Info(window, &info) || info.info.x11.window != g_watchedWindow)
+        return;
+    g_ownDestroyedWindow = g_watchedWindow;
+    g_watchedWindow = 0;
 }
 
 int X11ScreenWidth()

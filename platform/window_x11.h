@@ -17,5 +17,9 @@ bool X11HasWindowManager(SDL_Window* window);
 /// (PlatformSetDisplayLoss) and return, so the program ends through its own shutdown.
 void X11WatchConnection(SDL_Window* window);
 
+/// The program destroys the watched window itself: errors the server reports later on requests
+/// made on it are not a loss. Call before the window is destroyed.
+void X11ForgetWindow(SDL_Window* window);
+
 /// Width of the default screen of the X server that DISPLAY names; 0 when none answers.
 int X11ScreenWidth();

@@ -1,0 +1,127 @@
+// The window's X connection watch at a real X server (Xvfb, started by the test; skipped when
+// it cannot start): what counts as a lost display and what does not.
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/window.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+// An Xvfb of the test's own on a free display, named by the server itself.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char arg0[] = "Xvfb", a1[] = "-screen", a2[] = "0", a3[] = "800x600x24", a4[] = "-nolisten", a5[] = "tcp",
+             a6[] = "-displayfd", a7[] = "3";
+        char* argv[] = {arg0, a1, a2, a3, a4, a5, a6, a7, nullptr};
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char buffer[32] = {};
+        std::size_t got = 0;
+        while (pid_ && got < sizeof buffer - 1) {
+            const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+            if (buffer[got - 1] == '\n')
+                break;
+        }
+        close(fds[0]);
+        if (got > 1)
+            display_ = ":" + std::string(buffer, got - 1);
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+class WindowAtXServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (server.Display().empty())
+            GTEST_SKIP() << "Xvfb could not start";
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        PlatformSetDisplayLoss(nullptr);
+        ASSERT_TRUE(PlatformWindowCreate("watched", 320, 240)) << PlatformWindowError();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(PlatformWindowHandle(), &info));
+        ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+        display = info.info.x11.display;
+        window = info.info.x11.window;
+    }
+    void TearDown() override
+    {
+        PlatformVideoQuit();
+        PlatformSetDisplayLoss(nullptr);
+    }
+    XServer server;
+    ::Display* display = nullptr;
+    ::Window window = 0;
+};
+
+TEST_F(WindowAtXServer, LateErrorsOnTheProgramsOwnDestroyedWindowAreNoLoss)
+{
+    PlatformWindowDestroy();
+    // A request on the window the program destroyed: the server answers BadWindow, as it does
+    // for requests the toolkit made on it just before the destroy.
+    XMapWindow(display, window);
+    XSync(display, False);
+    EXPECT_EQ(PlatformDisplayLoss(), nullptr);
+
+    // A second window is watched as the first was, and the first one's errors stay no loss.
+    ASSERT_TRUE(PlatformWindowCreate("watched again", 320, 240));
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    EXPECT_EQ(PlatformDisplayLoss(), nullptr);
+}
+
+TEST_F(WindowAtXServer, AWindowDestroyedByAnotherClientIsALoss)
+{
+    ::Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, window);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    XMapWindow(display, window);
+    XSync(display, False);
+    ASSERT_NE(PlatformDisplayLoss(), nullptr);
+    EXPECT_STREQ(PlatformDisplayLoss(), "The window was destroyed by another X client.");
+}
+
+}  // namespace
