@@ -3,9 +3,10 @@
 # otherwise the headless harness, which saves screenshots under screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash .ci/deps.sh
+bash .ci/deps.sh game
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests and benchmarks are left out of this configuration (./test.sh turns them back on).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF
 # Only what runs: the game, and the demo for a machine without a display (tests and
 # benchmarks are built by ./test.sh).
 cmake --build build -j "$(nproc)" --target corvane corvane-demo

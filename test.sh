@@ -3,19 +3,19 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then runs the readers' fuzz targets briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash .ci/deps.sh
+bash .ci/deps.sh all
 
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON
 cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 echo "== sanitizer tests"
 source .ci/sanitizer_env.sh

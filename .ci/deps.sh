@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests (the X server scenario among them) and the
-# benchmarks need; only what is missing.
+# Installs the Debian packages that are missing, and only those.
+#   deps.sh game   what building and running the game needs (./run.sh)
+#   deps.sh all    also the tests, the X server scenario, the fuzz targets and the benchmarks
+#                  (./test.sh)
 set -euo pipefail
 
-packages=(
+game=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libxtst-dev libxfixes-dev libopenal-dev libgl1-mesa-dev libegl1-mesa-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libopenal-dev libgl1-mesa-dev libegl1-mesa-dev libgl1-mesa-dri
   zlib1g-dev libqhull-dev libmeshoptimizer-dev libfreetype-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev libode-dev libbullet-dev
-  clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick openbox
 )
+tests=(
+  libgtest-dev libgmock-dev libxtst-dev libxfixes-dev
+  xvfb xdotool x11-utils imagemagick openbox
+  clang libclang-rt-14-dev
+  libbenchmark-dev libode-dev libbullet-dev
+)
+
+case "${1:-all}" in
+  game) packages=("${game[@]}") ;;
+  all) packages=("${game[@]}" "${tests[@]}") ;;
+  *) echo "usage: deps.sh game|all" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
