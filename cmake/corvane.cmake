@@ -1,8 +1,22 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# corvane_expose(<target> <PUBLIC|INTERFACE>)
+# Headers are included by their path from the repository root ("engine/util/qnstring.h"), yet a
+# library sees only its own folder's headers and those of what it links: the folder is offered
+# as <build>/include/<target>/<its path>, a link to the source folder, and that include folder
+# alone is passed on to the library's users. An include of a layer above fails to compile.
+function(corvane_expose target scope)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # corvane_library(<target> [DEPS <targets...>])
-# A static library of every .cpp/.c file in the calling folder. Headers are included
-# by their path from the repository root ("engine/util/qnstring.h").
+# A static library of every .cpp/.c file in the calling folder (see corvane_expose for what it
+# may include).
 function(corvane_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -15,7 +29,7 @@ function(corvane_library target)
     add_library(${target} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+  corvane_expose(${target} ${scope})
   if(ARG_DEPS)
     target_link_libraries(${target} ${scope} ${ARG_DEPS})
   endif()

@@ -1,5 +1,6 @@
-// Every target sees the repository root, so a wrong include would still compile: this test reads
-// every include of the sources and fails on one that points up or sideways in the layering
+// The build gives each library only the include folders of what it links, so an include that
+// points up fails to compile there; this test reads every include of the sources, headers that no
+// library compiles among them, and fails on one that points up or sideways in the layering
 //   game (world < vehicles < screens) -> engine -> {toolkit, platform}
 //   engine: util < resource < render < {mesh, sound, input} < scene < physics < app
 //   toolkit: dynamics < collision; the toolkit and the platform know nothing of each other.
