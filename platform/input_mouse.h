@@ -13,46 +13,46 @@
 /// The 16-byte mouse state: movement since the last read and the button bytes
 /// (high bit = down): 0 left, 1 right, 2 middle, 3 fourth.
 struct PlatformMouseState {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t z = 0;  ///< wheel, 120 per notch, positive away from the user
-  uint8_t buttons[4] = {};
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;  ///< wheel, 120 per notch, positive away from the user
+    uint8_t buttons[4] = {};
 };
 static_assert(sizeof(PlatformMouseState) == 16);
 
 class PlatformMouse : public PlatformInputDevice {
- public:
-  static constexpr int32_t kWheelNotch = 120;
+public:
+    static constexpr int32_t kWheelNotch = 120;
 
-  ~PlatformMouse() override;
+    ~PlatformMouse() override;
 
-  /// Copies the state and starts summing motion afresh. A button pressed since the last read
-  /// reads down once even when it was released again (a click shorter than the time between
-  /// two reads still counts). Fails when not acquired.
-  uint32_t GetState(PlatformMouseState* state);
+    /// Copies the state and starts summing motion afresh. A button pressed since the last read
+    /// reads down once even when it was released again (a click shorter than the time between
+    /// two reads still counts). Fails when not acquired.
+    uint32_t GetState(PlatformMouseState* state);
 
-  /// True while the device holds SDL's relative mouse mode.
-  bool RelativeMode() const { return relative_; }
+    /// True while the device holds SDL's relative mouse mode.
+    bool RelativeMode() const { return relative_; }
 
-  /// The pointer in picture pixels as the last motion or button event placed it (scripted
-  /// events included); false before any such event.
-  bool Pointer(float* x, float* y) const;
+    /// The pointer in picture pixels as the last motion or button event placed it (scripted
+    /// events included); false before any such event.
+    bool Pointer(float* x, float* y) const;
 
- protected:
-  void HandleEvent(const SDL_Event& event) override;
-  void OnAcquire() override;
-  void OnUnacquire() override;
+protected:
+    void HandleEvent(const SDL_Event& event) override;
+    void OnAcquire() override;
+    void OnUnacquire() override;
 
- private:
-  void SetRelative(bool on);
+private:
+    void SetRelative(bool on);
 
-  PlatformMouseState state_;
-  uint8_t pressed_[4] = {};  // 0x80 for buttons pressed since the last read
-  float wheelRest_ = 0;  // fraction of a unit not yet reported
-  float motionRest_[2] = {0, 0};  // fractions of a picture pixel not yet reported
-  bool relative_ = false;
-  float pointerX_ = 0, pointerY_ = 0;
-  bool hasPointer_ = false;
+    PlatformMouseState state_;
+    uint8_t pressed_[4] = {};       // 0x80 for buttons pressed since the last read
+    float wheelRest_ = 0;           // fraction of a unit not yet reported
+    float motionRest_[2] = {0, 0};  // fractions of a picture pixel not yet reported
+    bool relative_ = false;
+    float pointerX_ = 0, pointerY_ = 0;
+    bool hasPointer_ = false;
 };
 
 /// Sets the standard arrow cursor (no effect without a video subsystem).
