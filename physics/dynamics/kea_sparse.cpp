@@ -82,73 +82,91 @@ void AddProduct(float* __restrict C, const float* __restrict jm, const float* __
 // subtracted.
 constexpr int MaxGroup = 8;
 
-// acc = A B^T, element (r, s) being ((A(r,0) B(s,0) + A(r,1) B(s,1)) + A(r,2) B(s,2)) + A(r,3) B(s,3)
-// as in the SSE kernel; AddProductT adds it.
-void ProductT(float* __restrict acc, const float* __restrict A, const float* __restrict B)
-{
-    for (int s = 0; s < 4; ++s)
-        for (int r = 0; r < 4; ++r)
-            acc[s * 4 + r] = ((A[r] * B[s] + A[4 + r] * B[4 + s]) + A[8 + r] * B[8 + s]) + A[12 + r] * B[12 + s];
-}
-
-void AddProductT(float* __restrict acc, const float* __restrict A, const float* __restrict B)
-{
-    for (int s = 0; s < 4; ++s)
-        for (int r = 0; r < 4; ++r)
-            acc[s * 4 + r] += ((A[r] * B[s] + A[4 + r] * B[4 + s]) + A[8 + r] * B[8 + s]) + A[12 + r] * B[12 + s];
-}
-
-// The blocks B_g = L(j, k_g) of a group of source columns, with their elements broadcast for
-// the SSE kernel.
+// The blocks B_g = L(j, k_g) of a group of source columns, each element repeated four times
+// (element i of B_g at v[g * 64 + 4 i .. + 3]), so that both kernels multiply a column of A
+// by an element of B lane by lane.
 struct Group {
     int count = 0;
-    const float* B[MaxGroup];
-#ifdef KEA_SPARSE_SSE
-    __m128 v[MaxGroup * 16];
-#endif
-    void add(const float* b, bool sse)
+    alignas(16) float v[MaxGroup * 64];
+    void add(const float* b)
     {
-#ifdef KEA_SPARSE_SSE
-        if (sse)
-            for (int i = 0; i < 16; ++i)
-                v[count * 16 + i] = _mm_set1_ps(b[i]);
-#endif
-        (void)sse;
-        B[count++] = b;
+        float* out = v + count * 64;
+        for (int i = 0; i < 16; ++i)
+            for (int r = 0; r < 4; ++r)
+                out[i * 4 + r] = b[i];
+        ++count;
     }
 };
 
-// C -= sum over the group of A_g B_g^T, A_g at A[g] + offset.
-void SubGroupT(float* __restrict C, const float* const* A, size_t offset, const Group& grp, bool sse)
+// One term of the group update: acc (=, or += when not the first of a group) the 4x4 block
+// A B^T, element (r, s) being ((A(r,0) B(s,0) + A(r,1) B(s,1)) + A(r,2) B(s,2)) + A(r,3) B(s,3),
+// with b the repeated elements of B.
+template <bool First>
+inline void ScalarTerm(float* __restrict acc, const float* __restrict a, const float* __restrict b)
+{
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            const float v = ((a[r] * b[s * 4 + r] + a[4 + r] * b[(4 + s) * 4 + r]) + a[8 + r] * b[(8 + s) * 4 + r]) +
+                            a[12 + r] * b[(12 + s) * 4 + r];
+            acc[s * 4 + r] = First ? v : acc[s * 4 + r] + v;
+        }
+}
+
+#ifdef KEA_SPARSE_SSE
+// Column s of one term, b holding the broadcast elements of B.
+inline __m128 SseTerm(__m128 a0, __m128 a1, __m128 a2, __m128 a3, const float* b, int s)
+{
+    __m128 v = _mm_mul_ps(a0, _mm_load_ps(b + s * 4));
+    v = _mm_add_ps(v, _mm_mul_ps(a1, _mm_load_ps(b + (4 + s) * 4)));
+    v = _mm_add_ps(v, _mm_mul_ps(a2, _mm_load_ps(b + (8 + s) * 4)));
+    return _mm_add_ps(v, _mm_mul_ps(a3, _mm_load_ps(b + (12 + s) * 4)));
+}
+#endif
+
+// For t < tail: C_t -= sum over the group of A_g(t) B_g^T, where A_g(t) is the block at
+// A[g] + 16 t and C_t the block of L at L + 16 target[t]. The four columns of a target's sum
+// stay in registers while the group is summed.
+void SubGroupTail(float* __restrict L, const int* target, int tail, const float* const* A, const Group& grp, bool sse)
 {
 #ifdef KEA_SPARSE_SSE
     if (sse) {
-        __m128 acc[4];
-        for (int g = 0; g < grp.count; ++g) {
-            const float* a = A[g] + offset;
-            const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8),
-                         a3 = _mm_loadu_ps(a + 12);
-            const __m128* b = grp.v + g * 16;
-            for (int s = 0; s < 4; ++s) {
-                __m128 v = _mm_mul_ps(a0, b[s]);
-                v = _mm_add_ps(v, _mm_mul_ps(a1, b[4 + s]));
-                v = _mm_add_ps(v, _mm_mul_ps(a2, b[8 + s]));
-                v = _mm_add_ps(v, _mm_mul_ps(a3, b[12 + s]));
-                acc[s] = g == 0 ? v : _mm_add_ps(acc[s], v);
+        for (int t = 0; t < tail; ++t) {
+            const size_t offset = static_cast<size_t>(t) * 16;
+            const float* a = A[0] + offset;
+            __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+            __m128 c0 = SseTerm(a0, a1, a2, a3, grp.v, 0), c1 = SseTerm(a0, a1, a2, a3, grp.v, 1),
+                   c2 = SseTerm(a0, a1, a2, a3, grp.v, 2), c3 = SseTerm(a0, a1, a2, a3, grp.v, 3);
+            for (int g = 1; g < grp.count; ++g) {
+                a = A[g] + offset;
+                a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+                const float* b = grp.v + g * 64;
+                c0 = _mm_add_ps(c0, SseTerm(a0, a1, a2, a3, b, 0));
+                c1 = _mm_add_ps(c1, SseTerm(a0, a1, a2, a3, b, 1));
+                c2 = _mm_add_ps(c2, SseTerm(a0, a1, a2, a3, b, 2));
+                c3 = _mm_add_ps(c3, SseTerm(a0, a1, a2, a3, b, 3));
             }
+            float* C = L + static_cast<size_t>(target[t]) * 16;
+            _mm_storeu_ps(C, _mm_sub_ps(_mm_loadu_ps(C), c0));
+            _mm_storeu_ps(C + 4, _mm_sub_ps(_mm_loadu_ps(C + 4), c1));
+            _mm_storeu_ps(C + 8, _mm_sub_ps(_mm_loadu_ps(C + 8), c2));
+            _mm_storeu_ps(C + 12, _mm_sub_ps(_mm_loadu_ps(C + 12), c3));
         }
-        for (int s = 0; s < 4; ++s)
-            _mm_storeu_ps(C + s * 4, _mm_sub_ps(_mm_loadu_ps(C + s * 4), acc[s]));
         return;
     }
 #endif
     (void)sse;
-    alignas(16) float acc[16];
-    ProductT(acc, A[0] + offset, grp.B[0]);
-    for (int g = 1; g < grp.count; ++g)
-        AddProductT(acc, A[g] + offset, grp.B[g]);
-    for (int i = 0; i < 16; ++i)
-        C[i] -= acc[i];
+    for (int t = 0; t < tail; ++t) {
+        const size_t offset = static_cast<size_t>(t) * 16;
+        float acc[16];
+        ScalarTerm<true>(acc, A[0] + offset, grp.v);
+        for (int g = 1; g < grp.count; ++g)
+            ScalarTerm<false>(acc, A[g] + offset, grp.v + g * 64);
+        float* C = L + static_cast<size_t>(target[t]) * 16;
+        for (int i = 0; i < 16; ++i)
+            C[i] -= acc[i];
+    }
 }
 
 // X = X D^-T for the lower-triangular diagonal block D with reciprocal diagonal rs.
@@ -619,6 +637,7 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
     rsD = Take<float>(np, "sparse rsD", ok);
     work = Take<float>(np * 4, "sparse work", ok);
     L = Take<float>(static_cast<long long>(nnz) * 16, "sparse L", ok);
+    int* target = Take<int>(nb, "sparse targets", ok);  // blocks of L a group update goes to
     if (!ok)
         return false;
 
@@ -650,13 +669,14 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
             int last = k;
             do {
                 A[grp.count] = L + static_cast<size_t>(rowBlock[q]) * 16;
-                grp.add(A[grp.count], sse);
+                grp.add(A[grp.count]);
                 last = rowCol[q];
                 ++q;
             } while (q < rowStart[j + 1] && grp.count < MaxGroup && rowCol[q] == last + 1 &&
                      superStart[rowCol[q]] == superStart[k] && colStart[rowCol[q] + 1] - rowBlock[q] == tail);
             for (int t = 0; t < tail; ++t)
-                SubGroupT(L + static_cast<size_t>(mark[rowIdx[pk + t]]) * 16, A, static_cast<size_t>(t) * 16, grp, sse);
+                target[t] = mark[rowIdx[pk + t]];
+            SubGroupTail(L, target, tail, A, grp, sse);
         }
         float* rs = rsD + j * 4;
         for (int s = 0; s < 4; ++s) {
