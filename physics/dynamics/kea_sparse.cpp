@@ -69,9 +69,12 @@ void AddProduct(float* __restrict C, const float* __restrict jm, const float* __
     }
 #endif
     (void)sse;
+#pragma GCC unroll 4
     for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) {
             float sum = 0;
+#pragma GCC unroll 6
             for (int c = 0; c < 6; ++c)
                 sum += jm[c * 4 + r] * jj[c * 4 + s];
             C[s * 4 + r] += sum;
@@ -186,9 +189,12 @@ void SolveRight(float* __restrict X, const float* __restrict D, const float* __r
     }
 #endif
     (void)sse;
+#pragma GCC unroll 4
     for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) {
             float v = X[s * 4 + r];
+#pragma GCC unroll 3
             for (int t = 0; t < s; ++t)
                 v -= X[t * 4 + r] * D[t * 4 + s];
             X[s * 4 + r] = v * rs[s];
