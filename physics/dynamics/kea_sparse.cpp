@@ -189,16 +189,16 @@ void SolveRight(float* __restrict X, const float* __restrict D, const float* __r
     }
 #endif
     (void)sse;
-#pragma GCC unroll 4
-    for (int s = 0; s < 4; ++s)
-#pragma GCC unroll 4
-        for (int r = 0; r < 4; ++r) {
-            float v = X[s * 4 + r];
-#pragma GCC unroll 3
-            for (int t = 0; t < s; ++t)
-                v -= X[t * 4 + r] * D[t * 4 + s];
-            X[s * 4 + r] = v * rs[s];
-        }
+    // Column s is X(:, s) minus X(:, t) D(s, t) for t < s in turn, times rs[s]; each column
+    // written out as four independent rows.
+    for (int r = 0; r < 4; ++r)
+        X[r] = X[r] * rs[0];
+    for (int r = 0; r < 4; ++r)
+        X[4 + r] = (X[4 + r] - X[r] * D[1]) * rs[1];
+    for (int r = 0; r < 4; ++r)
+        X[8 + r] = ((X[8 + r] - X[r] * D[2]) - X[4 + r] * D[6]) * rs[2];
+    for (int r = 0; r < 4; ++r)
+        X[12 + r] = (((X[12 + r] - X[r] * D[3]) - X[4 + r] * D[7]) - X[8 + r] * D[11]) * rs[3];
 }
 
 // y -= X v (block times 4-vector).
