@@ -30,7 +30,8 @@
 // several columns side by side). A non-positive pivot (a singular system) is clamped to a
 // small positive value and counted rather than square-rooted. Large partitions go through the
 // reordered block-sparse factor (kea_sparse.cpp), whose ordering the world keeps while the
-// partition's block structure stays.
+// partition's block structure stays; its blocks are those of the row storage or those of the
+// constraint groups (see GroupBlocks), whichever factorises with less work.
 
 #include "physics/dynamics/kea_solver.h"
 
@@ -350,6 +351,108 @@ void DivideBy(float* v, float d, int from, int to)
         v[i] /= d;
 }
 
+// The sparse factor's blocks: consecutive constraints that name the same two bodies form a
+// group, and a group's rows are cut into blocks of 4 (the last one padded), so a block couples
+// only the constraints of one body pair. Blocks of the row storage may hold rows of two
+// constraints, and so of up to four bodies, which joins their neighbours in the factor's graph
+// and makes it fill in more (a fifth more factor work on a pyramid of boxes). The entries'
+// Jacobian rows are copied from `Jstore` (real row g of constraint j lies in its Jacobian block
+// g / 4 + j, lane g % 4) and scaled as `calcJinvMandRHS` scales them. False when the pool has
+// no room.
+bool GroupBlocks(keaBlockEntries* out, const keaConstraints& k, int conBase, int nCon, const float* Jstore,
+                 const BodyData* bd)
+{
+    const int* bodies = k.Jbody + 2 * conBase;
+    int nb = 0;
+    for (int j = 0, rows = 0; j < nCon; ++j) {
+        rows += std::max(k.Jsize[conBase + j], 0);
+        const bool last = j + 1 == nCon || bodies[2 * j + 2] != bodies[2 * j] || bodies[2 * j + 3] != bodies[2 * j + 1];
+        if (last) {
+            nb += (rows + 3) / 4;
+            rows = 0;
+        }
+    }
+    int* count = PoolArray<int>(nb, "groupcounts");
+    int* body = PoolArray<int>(nb * 2, "groupbodies");
+    int* jofs = PoolArray<int>(nb * 2, "groupjacobians");
+    int* row = PoolArray<int>(nb * 4, "grouprows");
+    float* J = PoolArray<float>(nb * 48, "groupj");
+    float* JM = PoolArray<float>(nb * 48, "groupjm");
+    if (!(count && body && jofs && row && J && JM))
+        return false;
+    std::fill(J, J + nb * 48, 0.0f);
+    std::fill(JM, JM + nb * 48, 0.0f);
+    std::fill(row, row + nb * 4, -1);
+    int b = 0, lane = 0;
+    for (int j = 0; j < nCon; ++j) {
+        const int slot = conBase + j;
+        if (lane == 0) {
+            count[b] = 0;
+            for (int half = 0; half < 2; ++half)
+                if (bodies[2 * j + half] >= 0) {
+                    const int e = b * 2 + count[b]++;
+                    body[e] = bodies[2 * j + half];
+                    jofs[e] = e * 24;
+                }
+        }
+        for (int g = k.Jofs[slot]; g < k.Jofs[slot] + k.Jsize[slot]; ++g) {
+            if (lane == 4) {
+                // The group goes on in the next block, with the same bodies.
+                ++b;
+                lane = 0;
+                count[b] = count[b - 1];
+                for (int e = 0; e < count[b]; ++e) {
+                    body[b * 2 + e] = body[(b - 1) * 2 + e];
+                    jofs[b * 2 + e] = (b * 2 + e) * 24;
+                }
+            }
+            row[b * 4 + lane] = g;
+            const float* src = Jstore + (g / 4 + j) * 48 + g % 4;
+            for (int e = 0, half = 0; half < 2; ++half) {
+                if (bodies[2 * j + half] < 0)
+                    continue;
+                const BodyData& d = bd[bodies[2 * j + half]];
+                float* dj = J + (b * 2 + e) * 24 + lane;
+                float* djm = JM + (b * 2 + e) * 24 + lane;
+                for (int col = 0; col < 6; ++col) {
+                    const float v = src[half * 24 + col * 4];
+                    dj[col * 4] = v;
+                    djm[col * 4] = v * (col < 3 ? d.invMass[3] : d.invMass[0]);
+                }
+                ++e;
+            }
+            ++lane;
+        }
+        const bool last = j + 1 == nCon || bodies[2 * j + 2] != bodies[2 * j] || bodies[2 * j + 3] != bodies[2 * j + 1];
+        if (last && lane > 0) {
+            ++b;
+            lane = 0;
+        }
+    }
+    out->nb = b;
+    out->stride = 2;
+    out->count = count;
+    out->body = body;
+    out->jofs = jofs;
+    out->JM = JM;
+    out->J = J;
+    out->row = row;
+    return b > 0;
+}
+
+// The blocks of the row storage or those of the constraint groups, whichever factorises with
+// less work (a kept plan of either decides without an analysis): the groups' blocks fill in
+// less where many bodies meet, but pad each group to a multiple of 4 rows, which costs more
+// on chains and small piles.
+const keaBlockEntries& ChooseBlocks(const keaBlockEntries& stored, const keaBlockEntries& grouped,
+                                    const keaSparseCache* cache)
+{
+    if (cache && cache->holds(grouped))
+        return grouped;
+    const long long a = keaSparseFactor::factorWork(stored), b = keaSparseFactor::factorWork(grouped);
+    return b >= 0 && (a < 0 || b < a) ? grouped : stored;
+}
+
 // Diagonal terms and the envelope after the off-diagonal assembly.
 void FinishAssembly(keaLCPMatrix* m, const float* slipfactor)
 {
@@ -476,9 +579,7 @@ float keaLCPMatrix::getDiagonal(int i)
             A = Achol = nullptr;
             first = nullptr;
         } else {
-            for (int j = 0; j < nb; ++j)
-                for (int r = 0; r < 4; ++r)
-                    diagonal[sparse->perm[j] * 4 + r] = 1 / sparse->rsD[j * 4 + r];
+            sparse->diagonal(diagonal);
         }
         keaPoolPopMark();
         diagonalReady = true;
@@ -915,13 +1016,19 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                         calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                         MergeEntries(merged, blk, JM, Jstore, nb);
                         if (nb >= sparseMinBlocks) {
+                            keaPoolPushMark();
                             const keaBlockEntries entries{nb,           MaxEntries,  merged.count,
                                                           merged.body,  merged.jofs, merged.JM,
                                                           merged.J,     k.slipfactor + rowBase,
                                                           nRows,        matrix->invStepsize,
                                                           params.epsilon};
-                            keaPoolPushMark();
-                            sparse = matrix->allocateSparse(nRows, entries, sse, params.sparseCache);
+                            // A kept plan of the stored blocks decides without looking at the groups.
+                            keaBlockEntries grouped = entries;
+                            const bool stored = params.sparseCache && params.sparseCache->holds(entries);
+                            const bool groupedOk = !stored && GroupBlocks(&grouped, k, conBase, nCon, Jstore, bd);
+                            sparse = matrix->allocateSparse(
+                                nRows, groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries, sse,
+                                params.sparseCache);
                             if (!sparse)
                                 keaPoolPopMark();
                         }

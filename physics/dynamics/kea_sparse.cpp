@@ -17,8 +17,10 @@
 // a plan kept from an earlier solve with the same block structure stands for them.
 //
 // Conventions. Blocks are 4x4, column-major: element (r, s) at s * 4 + r, so a block column
-// is one SSE vector. Vectors are in A's own row order outside and in factor order inside the
-// substitutions. A pivot that is not positive is clamped to a small positive value and
+// is one SSE vector. Vectors are in the caller's row order outside and in factor order inside
+// the substitutions. The caller's rows are those of the blocks in turn, or are given row by
+// row (`keaBlockEntries::row`, padding lanes of their own included); a caller's padding row
+// that no block holds is a row of the identity. A pivot that is not positive is clamped to a small positive value and
 // counted, never square-rooted. The scalar and the SSE kernels perform the same operations in
 // the same order.
 
@@ -375,6 +377,32 @@ const keaSparsePlan* keaSparseCache::find(const keaBlockEntries& e)
     return nullptr;
 }
 
+bool keaSparseCache::holds(const keaBlockEntries& e) const
+{
+    for (const keaSparsePlan& p : plan)
+        if (p.signatureSize > 0 && p.stride == e.stride && SignatureMatches(p.data, e))
+            return true;
+    return false;
+}
+
+long long keaSparseFactor::factorWork(const keaBlockEntries& e)
+{
+    keaPoolPushMark();
+    keaSparseFactor f;
+    f.in = e;
+    f.nb = e.nb;
+    long long total = -1;
+    if (f.analyse(e)) {
+        total = f.nnz;
+        for (int j = 0; j < f.nb; ++j) {
+            const long long c = f.colStart[j + 1] - f.colStart[j];
+            total += c * (c + 1) / 2;
+        }
+    }
+    keaPoolPopMark();
+    return total;
+}
+
 void keaSparseCache::store(const keaBlockEntries& e, const keaSparseFactor& f)
 {
     keaSparsePlan* p = &plan[0];
@@ -644,8 +672,19 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
     work = Take<float>(np * 4, "sparse work", ok);
     L = Take<float>(static_cast<long long>(nnz) * 16, "sparse L", ok);
     int* target = Take<int>(nb, "sparse targets", ok);  // blocks of L a group update goes to
+    npOut = (e.n + 3) & ~3;
+    origin = Take<int>(np, "sparse origins", ok);
+    loc = Take<int>(npOut, "sparse places", ok);
     if (!ok)
         return false;
+    std::fill(loc, loc + npOut, -1);
+    for (int j = 0; j < nb; ++j)
+        for (int r = 0; r < 4; ++r) {
+            const int row = rowOf(perm[j], r);
+            origin[j * 4 + r] = row;
+            if (row >= 0)
+                loc[row] = j * 4 + r;
+        }
 
     // Numeric factorisation, left-looking by block column; `mark` maps a row to its block.
     std::memset(L, 0, sizeof(float) * 16 * static_cast<size_t>(nnz));
@@ -662,8 +701,8 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
         });
         float* D = L + static_cast<size_t>(colStart[j]) * 16;
         for (int r = 0; r < 4; ++r) {
-            const int row = b * 4 + r;
-            D[r * 4 + r] = row < e.n ? D[r * 4 + r] + e.slipfactor[row] * e.invStepsize + e.epsilon : 1.0f;
+            const int row = origin[j * 4 + r];
+            D[r * 4 + r] = row >= 0 && row < e.n ? D[r * 4 + r] + e.slipfactor[row] * e.invStepsize + e.epsilon : 1.0f;
         }
         // Consecutive source columns of one supernode share the rows from j down, so their
         // updates are summed per target block.
@@ -742,22 +781,29 @@ void keaSparseFactor::backSubstitute(float* y, bool sse) const
 
 void keaSparseFactor::solve(float* v, bool sse) const
 {
+    // A caller's row that no block holds is one of the identity: it keeps its value.
     float* y = work;
-    for (int j = 0; j < nb; ++j)
-        std::memcpy(y + j * 4, v + perm[j] * 4, sizeof(float) * 4);
+    for (int p = 0; p < nb * 4; ++p)
+        y[p] = origin[p] >= 0 ? v[origin[p]] : 0.0f;
     for (int j = 0; j < nb; ++j)
         forwardColumn(y, j, sse);
     backSubstitute(y, sse);
-    for (int j = 0; j < nb; ++j)
-        std::memcpy(v + perm[j] * 4, y + j * 4, sizeof(float) * 4);
+    for (int p = 0; p < nb * 4; ++p)
+        if (origin[p] >= 0)
+            v[origin[p]] = y[p];
 }
 
 void keaSparseFactor::solveUnit(float* out, int k, bool sse) const
 {
+    if (loc[k] < 0) {
+        std::fill(out, out + npOut, 0.0f);
+        out[k] = 1;
+        return;
+    }
     float* y = work;
     std::fill(y, y + nb * 4, 0.0f);
-    const int j0 = iperm[k / 4];
-    y[j0 * 4 + k % 4] = 1;
+    const int j0 = loc[k] / 4;
+    y[loc[k]] = 1;
     // Forward substitution reaches only the ancestors of j0's column; zero blocks are skipped.
     for (int j = j0; j < nb; ++j) {
         const float* yj = y + j * 4;
@@ -766,8 +812,10 @@ void keaSparseFactor::solveUnit(float* out, int k, bool sse) const
         forwardColumn(y, j, sse);
     }
     backSubstitute(y, sse);
-    for (int j = 0; j < nb; ++j)
-        std::memcpy(out + perm[j] * 4, y + j * 4, sizeof(float) * 4);
+    std::fill(out, out + npOut, 0.0f);
+    for (int p = 0; p < nb * 4; ++p)
+        if (origin[p] >= 0)
+            out[origin[p]] = y[p];
 }
 
 template <class F>
@@ -786,35 +834,48 @@ void keaSparseFactor::forEachProduct(F&& add) const
 
 void keaSparseFactor::multiply(const float* v, float* out) const
 {
-    std::fill(out, out + nb * 4, 0.0f);
+    std::fill(out, out + npOut, 0.0f);
     forEachProduct([&](int bi, int b, const float* block) {
         // block = A[bi][b]; below the diagonal it also stands for A[b][bi] = block^T.
         for (int r = 0; r < 4; ++r)
             for (int s = 0; s < 4; ++s) {
-                out[bi * 4 + r] += block[s * 4 + r] * v[b * 4 + s];
+                const int i = rowOf(bi, r), j = rowOf(b, s);
+                if (i < 0 || j < 0)
+                    continue;
+                out[i] += block[s * 4 + r] * v[j];
                 if (bi != b)
-                    out[b * 4 + s] += block[s * 4 + r] * v[bi * 4 + r];
+                    out[j] += block[s * 4 + r] * v[i];
             }
     });
-    for (int row = 0; row < nb * 4; ++row)
+    for (int row = 0; row < npOut; ++row)
         out[row] = row < in.n ? out[row] + (in.slipfactor[row] * in.invStepsize + in.epsilon) * v[row] : v[row];
 }
 
 void keaSparseFactor::assembleDense(float* dense) const
 {
-    const int np = nb * 4;
+    const int np = npOut;
     std::fill(dense, dense + static_cast<size_t>(np) * np, 0.0f);
+    // The part of each block below the factor's diagonal stands for both of its elements.
     forEachProduct([&](int bi, int b, const float* block) {
         for (int r = 0; r < 4; ++r)
-            for (int s = 0; s < 4; ++s)
-                dense[static_cast<size_t>(bi * 4 + r) * np + b * 4 + s] += block[s * 4 + r];
+            for (int s = 0; s < 4; ++s) {
+                const int i = rowOf(bi, r), j = rowOf(b, s);
+                if (i < 0 || j < 0 || (bi == b && r < s))
+                    continue;
+                dense[static_cast<size_t>(i) * np + j] += block[s * 4 + r];
+                if (i != j)
+                    dense[static_cast<size_t>(j) * np + i] += block[s * 4 + r];
+            }
     });
-    for (int i = 0; i < np; ++i)
-        for (int j = i + 1; j < np; ++j)
-            dense[static_cast<size_t>(i) * np + j] = dense[static_cast<size_t>(j) * np + i];
     for (int i = 0; i < np; ++i)
         dense[static_cast<size_t>(i) * np + i] =
             i < in.n ? dense[static_cast<size_t>(i) * np + i] + in.slipfactor[i] * in.invStepsize + in.epsilon : 1.0f;
+}
+
+void keaSparseFactor::diagonal(float* out) const
+{
+    for (int row = 0; row < npOut; ++row)
+        out[row] = loc[row] >= 0 ? 1 / rsD[loc[row]] : 1.0f;
 }
 
 void keaSparseFactor::solveUnits(float* const* outs, const int* ks, int count, bool sse) const
@@ -826,9 +887,11 @@ void keaSparseFactor::solveUnits(float* const* outs, const int* ks, int count, b
     std::fill(Y, Y + static_cast<size_t>(nb) * 16, 0.0f);
     int j0 = nb;
     for (int c = 0; c < count; ++c) {
-        const int j = iperm[ks[c] / 4];
-        Y[j * 16 + (ks[c] % 4) * 4 + c] = 1;
-        j0 = std::min(j0, j);
+        const int p = loc[ks[c]];
+        if (p < 0)
+            continue;  // a column of the identity, written at the end
+        Y[(p / 4) * 16 + (p % 4) * 4 + c] = 1;
+        j0 = std::min(j0, p / 4);
     }
     auto zero = [](const float* y) {
         for (int i = 0; i < 16; ++i)
@@ -856,8 +919,14 @@ void keaSparseFactor::solveUnits(float* const* outs, const int* ks, int count, b
         for (int s = 3; s >= 0; --s)
             DiagRow(yj, D, s, rsD[j * 4 + s], false, sse);
     }
-    for (int c = 0; c < count; ++c)
-        for (int j = 0; j < nb; ++j)
-            for (int r = 0; r < 4; ++r)
-                outs[c][perm[j] * 4 + r] = Y[j * 16 + r * 4 + c];
+    for (int c = 0; c < count; ++c) {
+        std::fill(outs[c], outs[c] + npOut, 0.0f);
+        if (loc[ks[c]] < 0) {
+            outs[c][ks[c]] = 1;
+            continue;
+        }
+        for (int p = 0; p < nb * 4; ++p)
+            if (origin[p] >= 0)
+                outs[c][origin[p]] = Y[(p / 4) * 16 + (p % 4) * 4 + c];
+    }
 }
