@@ -117,7 +117,8 @@ struct MergedBlocks {
     float* J;
 };
 
-void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const float* Jstore, int nb)
+// The merged entries' bodies, in order of first appearance within each block.
+void MergeBodies(MergedBlocks& m, const Blocks& blk, int nb)
 {
     for (int b = 0; b < nb; ++b) {
         int merged = 0;
@@ -125,18 +126,38 @@ void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const flo
             const int body = blk.body[b * MaxEntries + e];
             if (body < 0)
                 continue;
+            int k = 0;
+            while (k < merged && m.body[b * MaxEntries + k] != body)
+                ++k;
+            if (k == merged) {
+                const int slot = b * MaxEntries + merged++;
+                m.body[slot] = body;
+                m.jofs[slot] = slot * 24;
+            }
+        }
+        m.count[b] = merged;
+    }
+}
+
+// The merged entries' J M^-1 and J: the first entry of a body copied, the others added.
+void MergeJacobians(MergedBlocks& m, const Blocks& blk, const float* JM, const float* Jstore, int nb)
+{
+    for (int b = 0; b < nb; ++b) {
+        bool filled[MaxEntries] = {};
+        for (int e = 0; e < blk.count[b]; ++e) {
+            const int body = blk.body[b * MaxEntries + e];
+            if (body < 0)
+                continue;
             const float* jm = JM + (b * MaxEntries + e) * 24;
             const float* jj = Jstore + blk.jofs[b * MaxEntries + e];
             int k = 0;
-            while (k < merged && m.body[b * MaxEntries + k] != body)
+            while (m.body[b * MaxEntries + k] != body)
                 ++k;
             const int slot = b * MaxEntries + k;
             float* mjm = m.JM + slot * 24;
             float* mj = m.J + slot * 24;
-            if (k == merged) {
-                ++merged;
-                m.body[slot] = body;
-                m.jofs[slot] = slot * 24;
+            if (!filled[k]) {
+                filled[k] = true;
                 std::copy(jm, jm + 24, mjm);
                 std::copy(jj, jj + 24, mj);
             } else {
@@ -146,7 +167,6 @@ void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const flo
                 }
             }
         }
-        m.count[b] = merged;
     }
 }
 
@@ -1014,7 +1034,8 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     bool sparse = false;
                     if (ok) {
                         calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
-                        MergeEntries(merged, blk, JM, Jstore, nb);
+                        MergeBodies(merged, blk, nb);
+                        bool mergedJacobians = false;
                         if (nb >= sparseMinBlocks) {
                             keaPoolPushMark();
                             const keaBlockEntries entries{nb,           MaxEntries,  merged.count,
@@ -1026,13 +1047,19 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                             keaBlockEntries grouped = entries;
                             const bool stored = params.sparseCache && params.sparseCache->holds(entries);
                             const bool groupedOk = !stored && GroupBlocks(&grouped, k, conBase, nCon, Jstore, bd);
-                            sparse = matrix->allocateSparse(
-                                nRows, groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries, sse,
-                                params.sparseCache);
+                            const keaBlockEntries& chosen =
+                                groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries;
+                            if (&chosen == &entries) {
+                                MergeJacobians(merged, blk, JM, Jstore, nb);
+                                mergedJacobians = true;
+                            }
+                            sparse = matrix->allocateSparse(nRows, chosen, sse, params.sparseCache);
                             if (!sparse)
                                 keaPoolPopMark();
                         }
                         ok = sparse || matrix->allocate(nRows);
+                        if (ok && !sparse && !mergedJacobians)
+                            MergeJacobians(merged, blk, JM, Jstore, nb);
                     }
                     if (ok) {
                         if (!sparse) {
