@@ -687,10 +687,12 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
         }
 
     // Numeric factorisation, left-looking by block column; `mark` maps a row to its block.
-    std::memset(L, 0, sizeof(float) * 16 * static_cast<size_t>(nnz));
     clampedPivots = 0;
     const float floor = e.epsilon > 0 ? e.epsilon : 1e-6f;
     for (int j = 0; j < nb; ++j) {
+        // Column j is cleared as it is reached: assembly and updates write only its blocks.
+        std::memset(L + static_cast<size_t>(colStart[j]) * 16, 0,
+                    sizeof(float) * 16 * static_cast<size_t>(colStart[j + 1] - colStart[j]));
         for (int p = colStart[j]; p < colStart[j + 1]; ++p)
             mark[rowIdx[p]] = p;
         const int b = perm[j];
