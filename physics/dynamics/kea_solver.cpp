@@ -89,7 +89,7 @@ struct Blocks {
 };
 
 // jm = the entry's J with linear columns times the inverse mass and angular ones times the
-// isotropic inverse inertia; acc += J . free motion (column by column).
+// isotropic inverse inertia (unless jm is null); acc += J . free motion (column by column).
 void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __restrict J, const BodyData& d)
 {
     const float im = d.invMass[3], ii = d.invMass[0];
@@ -97,7 +97,8 @@ void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __rest
         const float scale = col < 3 ? im : ii;
         const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
         for (int r = 0; r < 4; ++r) {
-            jm[col * 4 + r] = J[col * 4 + r] * scale;
+            if (jm)
+                jm[col * 4 + r] = J[col * 4 + r] * scale;
             acc[r] += J[col * 4 + r] * fm;
         }
     }
@@ -177,9 +178,10 @@ void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int row
         float acc[4] = {0, 0, 0, 0};
         for (int e = 0; e < blk.count[b]; ++e) {
             const int body = blk.body[b * MaxEntries + e];
-            float* jm = JM + (b * MaxEntries + e) * 24;
+            float* jm = JM ? JM + (b * MaxEntries + e) * 24 : nullptr;
             if (body < 0) {
-                std::fill(jm, jm + 24, 0.0f);
+                if (jm)
+                    std::fill(jm, jm + 24, 0.0f);
                 continue;
             }
             ScaleEntry(jm, acc, Jstore + blk.jofs[b * MaxEntries + e], bd[body]);
@@ -231,9 +233,9 @@ void CalcJinvMandRHS_SSE(float* rhs, float* JM, const keaConstraints& k, int row
         __m128 acc = _mm_setzero_ps();
         for (int e = 0; e < blk.count[b]; ++e) {
             const int body = blk.body[b * MaxEntries + e];
-            float* jm = JM + (b * MaxEntries + e) * 24;
+            float* jm = JM ? JM + (b * MaxEntries + e) * 24 : nullptr;
             if (body < 0) {
-                for (int col = 0; col < 6; ++col)
+                for (int col = 0; jm && col < 6; ++col)
                     _mm_storeu_ps(jm + col * 4, _mm_setzero_ps());
                 continue;
             }
@@ -242,7 +244,8 @@ void CalcJinvMandRHS_SSE(float* rhs, float* JM, const keaConstraints& k, int row
             const __m128 im = _mm_set1_ps(d.invMass[3]), ii = _mm_set1_ps(d.invMass[0]);
             for (int col = 0; col < 6; ++col) {
                 const __m128 j = _mm_loadu_ps(J + col * 4);
-                _mm_storeu_ps(jm + col * 4, _mm_mul_ps(j, col < 3 ? im : ii));
+                if (jm)
+                    _mm_storeu_ps(jm + col * 4, _mm_mul_ps(j, col < 3 ? im : ii));
                 const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
                 acc = _mm_add_ps(acc, _mm_mul_ps(j, _mm_set1_ps(fm)));
             }
@@ -400,9 +403,14 @@ bool GroupBlocks(keaBlockEntries* out, const keaConstraints& k, int conBase, int
     float* JM = PoolArray<float>(nb * 48, "groupjm");
     if (!(count && body && jofs && row && J && JM))
         return false;
-    std::fill(J, J + nb * 48, 0.0f);
-    std::fill(JM, JM + nb * 48, 0.0f);
     std::fill(row, row + nb * 4, -1);
+    // The lanes a block's group leaves free are padding rows: zero Jacobian rows.
+    auto closeBlock = [&](int block, int from) {
+        for (int e = 0; e < count[block]; ++e)
+            for (int col = 0; col < 6; ++col)
+                for (int l = from; l < 4; ++l)
+                    J[(block * 2 + e) * 24 + col * 4 + l] = JM[(block * 2 + e) * 24 + col * 4 + l] = 0.0f;
+    };
     int b = 0, lane = 0;
     for (int j = 0; j < nCon; ++j) {
         const int slot = conBase + j;
@@ -445,6 +453,7 @@ bool GroupBlocks(keaBlockEntries* out, const keaConstraints& k, int conBase, int
         }
         const bool last = j + 1 == nCon || bodies[2 * j + 2] != bodies[2 * j] || bodies[2 * j + 3] != bodies[2 * j + 1];
         if (last && lane > 0) {
+            closeBlock(b, lane);
             ++b;
             lane = 0;
         }
@@ -1033,9 +1042,8 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     matrix->invStepsize = 1 / params.stepsize;
                     bool sparse = false;
                     if (ok) {
-                        calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                         MergeBodies(merged, blk, nb);
-                        bool mergedJacobians = false;
+                        bool scaled = false, mergedJacobians = false;
                         if (nb >= sparseMinBlocks) {
                             keaPoolPushMark();
                             const keaBlockEntries entries{nb,           MaxEntries,  merged.count,
@@ -1049,7 +1057,10 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                             const bool groupedOk = !stored && GroupBlocks(&grouped, k, conBase, nCon, Jstore, bd);
                             const keaBlockEntries& chosen =
                                 groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries;
-                            if (&chosen == &entries) {
+                            // The groups' blocks carry their own J M^-1: the row storage's is not needed.
+                            scaled = &chosen == &entries;
+                            calcJinvMandRHS(rhs, scaled ? JM : nullptr, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                            if (scaled) {
                                 MergeJacobians(merged, blk, JM, Jstore, nb);
                                 mergedJacobians = true;
                             }
@@ -1057,6 +1068,8 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                             if (!sparse)
                                 keaPoolPopMark();
                         }
+                        if (!sparse && !scaled)
+                            calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                         ok = sparse || matrix->allocate(nRows);
                         if (ok && !sparse && !mergedJacobians)
                             MergeJacobians(merged, blk, JM, Jstore, nb);
