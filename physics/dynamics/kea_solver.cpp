@@ -30,7 +30,8 @@
 // several columns side by side). A non-positive pivot (a singular system) is clamped to a
 // small positive value and counted rather than square-rooted. Large partitions go through the
 // reordered block-sparse factor (kea_sparse.cpp), whose ordering the world keeps while the
-// partition's block structure stays.
+// partition's block structure stays; its blocks are those of the row storage or those of the
+// constraint groups (see GroupBlocks), whichever factorises with less work.
 
 #include "physics/dynamics/kea_solver.h"
 
@@ -88,7 +89,7 @@ struct Blocks {
 };
 
 // jm = the entry's J with linear columns times the inverse mass and angular ones times the
-// isotropic inverse inertia; acc += J . free motion (column by column).
+// isotropic inverse inertia (unless jm is null); acc += J . free motion (column by column).
 void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __restrict J, const BodyData& d)
 {
     const float im = d.invMass[3], ii = d.invMass[0];
@@ -96,7 +97,8 @@ void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __rest
         const float scale = col < 3 ? im : ii;
         const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
         for (int r = 0; r < 4; ++r) {
-            jm[col * 4 + r] = J[col * 4 + r] * scale;
+            if (jm)
+                jm[col * 4 + r] = J[col * 4 + r] * scale;
             acc[r] += J[col * 4 + r] * fm;
         }
     }
@@ -116,7 +118,8 @@ struct MergedBlocks {
     float* J;
 };
 
-void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const float* Jstore, int nb)
+// The merged entries' bodies, in order of first appearance within each block.
+void MergeBodies(MergedBlocks& m, const Blocks& blk, int nb)
 {
     for (int b = 0; b < nb; ++b) {
         int merged = 0;
@@ -124,18 +127,38 @@ void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const flo
             const int body = blk.body[b * MaxEntries + e];
             if (body < 0)
                 continue;
+            int k = 0;
+            while (k < merged && m.body[b * MaxEntries + k] != body)
+                ++k;
+            if (k == merged) {
+                const int slot = b * MaxEntries + merged++;
+                m.body[slot] = body;
+                m.jofs[slot] = slot * 24;
+            }
+        }
+        m.count[b] = merged;
+    }
+}
+
+// The merged entries' J M^-1 and J: the first entry of a body copied, the others added.
+void MergeJacobians(MergedBlocks& m, const Blocks& blk, const float* JM, const float* Jstore, int nb)
+{
+    for (int b = 0; b < nb; ++b) {
+        bool filled[MaxEntries] = {};
+        for (int e = 0; e < blk.count[b]; ++e) {
+            const int body = blk.body[b * MaxEntries + e];
+            if (body < 0)
+                continue;
             const float* jm = JM + (b * MaxEntries + e) * 24;
             const float* jj = Jstore + blk.jofs[b * MaxEntries + e];
             int k = 0;
-            while (k < merged && m.body[b * MaxEntries + k] != body)
+            while (m.body[b * MaxEntries + k] != body)
                 ++k;
             const int slot = b * MaxEntries + k;
             float* mjm = m.JM + slot * 24;
             float* mj = m.J + slot * 24;
-            if (k == merged) {
-                ++merged;
-                m.body[slot] = body;
-                m.jofs[slot] = slot * 24;
+            if (!filled[k]) {
+                filled[k] = true;
                 std::copy(jm, jm + 24, mjm);
                 std::copy(jj, jj + 24, mj);
             } else {
@@ -145,7 +168,6 @@ void MergeEntries(MergedBlocks& m, const Blocks& blk, const float* JM, const flo
                 }
             }
         }
-        m.count[b] = merged;
     }
 }
 
@@ -156,9 +178,10 @@ void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int row
         float acc[4] = {0, 0, 0, 0};
         for (int e = 0; e < blk.count[b]; ++e) {
             const int body = blk.body[b * MaxEntries + e];
-            float* jm = JM + (b * MaxEntries + e) * 24;
+            float* jm = JM ? JM + (b * MaxEntries + e) * 24 : nullptr;
             if (body < 0) {
-                std::fill(jm, jm + 24, 0.0f);
+                if (jm)
+                    std::fill(jm, jm + 24, 0.0f);
                 continue;
             }
             ScaleEntry(jm, acc, Jstore + blk.jofs[b * MaxEntries + e], bd[body]);
@@ -210,9 +233,9 @@ void CalcJinvMandRHS_SSE(float* rhs, float* JM, const keaConstraints& k, int row
         __m128 acc = _mm_setzero_ps();
         for (int e = 0; e < blk.count[b]; ++e) {
             const int body = blk.body[b * MaxEntries + e];
-            float* jm = JM + (b * MaxEntries + e) * 24;
+            float* jm = JM ? JM + (b * MaxEntries + e) * 24 : nullptr;
             if (body < 0) {
-                for (int col = 0; col < 6; ++col)
+                for (int col = 0; jm && col < 6; ++col)
                     _mm_storeu_ps(jm + col * 4, _mm_setzero_ps());
                 continue;
             }
@@ -221,7 +244,8 @@ void CalcJinvMandRHS_SSE(float* rhs, float* JM, const keaConstraints& k, int row
             const __m128 im = _mm_set1_ps(d.invMass[3]), ii = _mm_set1_ps(d.invMass[0]);
             for (int col = 0; col < 6; ++col) {
                 const __m128 j = _mm_loadu_ps(J + col * 4);
-                _mm_storeu_ps(jm + col * 4, _mm_mul_ps(j, col < 3 ? im : ii));
+                if (jm)
+                    _mm_storeu_ps(jm + col * 4, _mm_mul_ps(j, col < 3 ? im : ii));
                 const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
                 acc = _mm_add_ps(acc, _mm_mul_ps(j, _mm_set1_ps(fm)));
             }
@@ -350,6 +374,114 @@ void DivideBy(float* v, float d, int from, int to)
         v[i] /= d;
 }
 
+// The sparse factor's blocks: consecutive constraints that name the same two bodies form a
+// group, and a group's rows are cut into blocks of 4 (the last one padded), so a block couples
+// only the constraints of one body pair. Blocks of the row storage may hold rows of two
+// constraints, and so of up to four bodies, which joins their neighbours in the factor's graph
+// and makes it fill in more (a fifth more factor work on a pyramid of boxes). The entries'
+// Jacobian rows are copied from `Jstore` (real row g of constraint j lies in its Jacobian block
+// g / 4 + j, lane g % 4) and scaled as `calcJinvMandRHS` scales them. False when the pool has
+// no room.
+bool GroupBlocks(keaBlockEntries* out, const keaConstraints& k, int conBase, int nCon, const float* Jstore,
+                 const BodyData* bd)
+{
+    const int* bodies = k.Jbody + 2 * conBase;
+    int nb = 0;
+    for (int j = 0, rows = 0; j < nCon; ++j) {
+        rows += std::max(k.Jsize[conBase + j], 0);
+        const bool last = j + 1 == nCon || bodies[2 * j + 2] != bodies[2 * j] || bodies[2 * j + 3] != bodies[2 * j + 1];
+        if (last) {
+            nb += (rows + 3) / 4;
+            rows = 0;
+        }
+    }
+    int* count = PoolArray<int>(nb, "groupcounts");
+    int* body = PoolArray<int>(nb * 2, "groupbodies");
+    int* jofs = PoolArray<int>(nb * 2, "groupjacobians");
+    int* row = PoolArray<int>(nb * 4, "grouprows");
+    float* J = PoolArray<float>(nb * 48, "groupj");
+    float* JM = PoolArray<float>(nb * 48, "groupjm");
+    if (!(count && body && jofs && row && J && JM))
+        return false;
+    std::fill(row, row + nb * 4, -1);
+    // The lanes a block's group leaves free are padding rows: zero Jacobian rows.
+    auto closeBlock = [&](int block, int from) {
+        for (int e = 0; e < count[block]; ++e)
+            for (int col = 0; col < 6; ++col)
+                for (int l = from; l < 4; ++l)
+                    J[(block * 2 + e) * 24 + col * 4 + l] = JM[(block * 2 + e) * 24 + col * 4 + l] = 0.0f;
+    };
+    int b = 0, lane = 0;
+    for (int j = 0; j < nCon; ++j) {
+        const int slot = conBase + j;
+        if (lane == 0) {
+            count[b] = 0;
+            for (int half = 0; half < 2; ++half)
+                if (bodies[2 * j + half] >= 0) {
+                    const int e = b * 2 + count[b]++;
+                    body[e] = bodies[2 * j + half];
+                    jofs[e] = e * 24;
+                }
+        }
+        for (int g = k.Jofs[slot]; g < k.Jofs[slot] + k.Jsize[slot]; ++g) {
+            if (lane == 4) {
+                // The group goes on in the next block, with the same bodies.
+                ++b;
+                lane = 0;
+                count[b] = count[b - 1];
+                for (int e = 0; e < count[b]; ++e) {
+                    body[b * 2 + e] = body[(b - 1) * 2 + e];
+                    jofs[b * 2 + e] = (b * 2 + e) * 24;
+                }
+            }
+            row[b * 4 + lane] = g;
+            const float* src = Jstore + (g / 4 + j) * 48 + g % 4;
+            for (int e = 0, half = 0; half < 2; ++half) {
+                if (bodies[2 * j + half] < 0)
+                    continue;
+                const BodyData& d = bd[bodies[2 * j + half]];
+                float* dj = J + (b * 2 + e) * 24 + lane;
+                float* djm = JM + (b * 2 + e) * 24 + lane;
+                for (int col = 0; col < 6; ++col) {
+                    const float v = src[half * 24 + col * 4];
+                    dj[col * 4] = v;
+                    djm[col * 4] = v * (col < 3 ? d.invMass[3] : d.invMass[0]);
+                }
+                ++e;
+            }
+            ++lane;
+        }
+        const bool last = j + 1 == nCon || bodies[2 * j + 2] != bodies[2 * j] || bodies[2 * j + 3] != bodies[2 * j + 1];
+        if (last && lane > 0) {
+            closeBlock(b, lane);
+            ++b;
+            lane = 0;
+        }
+    }
+    out->nb = b;
+    out->stride = 2;
+    out->count = count;
+    out->body = body;
+    out->jofs = jofs;
+    out->JM = JM;
+    out->J = J;
+    out->row = row;
+    return b > 0;
+}
+
+// The blocks of the row storage or those of the constraint groups, whichever factorises with
+// less work (a kept plan of either decides without an analysis): the groups' blocks fill in
+// less where many bodies meet, but pad each group to a multiple of 4 rows, which costs more
+// on chains and small piles.
+const keaBlockEntries& ChooseBlocks(const keaBlockEntries& stored, const keaBlockEntries& grouped,
+                                    const keaSparseCache* cache)
+{
+    if (cache && cache->holds(grouped))
+        return grouped;
+    const long long a = keaSparseFactor::factorWork(stored), b = keaSparseFactor::factorWork(grouped);
+    return b >= 0 && (a < 0 || b < a) ? grouped : stored;
+}
+
 // Diagonal terms and the envelope after the off-diagonal assembly.
 void FinishAssembly(keaLCPMatrix* m, const float* slipfactor)
 {
@@ -476,9 +608,7 @@ float keaLCPMatrix::getDiagonal(int i)
             A = Achol = nullptr;
             first = nullptr;
         } else {
-            for (int j = 0; j < nb; ++j)
-                for (int r = 0; r < 4; ++r)
-                    diagonal[sparse->perm[j] * 4 + r] = 1 / sparse->rsD[j * 4 + r];
+            sparse->diagonal(diagonal);
         }
         keaPoolPopMark();
         diagonalReady = true;
@@ -912,20 +1042,37 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                     matrix->invStepsize = 1 / params.stepsize;
                     bool sparse = false;
                     if (ok) {
-                        calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
-                        MergeEntries(merged, blk, JM, Jstore, nb);
+                        MergeBodies(merged, blk, nb);
+                        bool scaled = false, mergedJacobians = false;
                         if (nb >= sparseMinBlocks) {
+                            keaPoolPushMark();
                             const keaBlockEntries entries{nb,           MaxEntries,  merged.count,
                                                           merged.body,  merged.jofs, merged.JM,
                                                           merged.J,     k.slipfactor + rowBase,
                                                           nRows,        matrix->invStepsize,
                                                           params.epsilon};
-                            keaPoolPushMark();
-                            sparse = matrix->allocateSparse(nRows, entries, sse, params.sparseCache);
+                            // A kept plan of the stored blocks decides without looking at the groups.
+                            keaBlockEntries grouped = entries;
+                            const bool stored = params.sparseCache && params.sparseCache->holds(entries);
+                            const bool groupedOk = !stored && GroupBlocks(&grouped, k, conBase, nCon, Jstore, bd);
+                            const keaBlockEntries& chosen =
+                                groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries;
+                            // The groups' blocks carry their own J M^-1: the row storage's is not needed.
+                            scaled = &chosen == &entries;
+                            calcJinvMandRHS(rhs, scaled ? JM : nullptr, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                            if (scaled) {
+                                MergeJacobians(merged, blk, JM, Jstore, nb);
+                                mergedJacobians = true;
+                            }
+                            sparse = matrix->allocateSparse(nRows, chosen, sse, params.sparseCache);
                             if (!sparse)
                                 keaPoolPopMark();
                         }
+                        if (!sparse && !scaled)
+                            calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                         ok = sparse || matrix->allocate(nRows);
+                        if (ok && !sparse && !mergedJacobians)
+                            MergeJacobians(merged, blk, JM, Jstore, nb);
                     }
                     if (ok) {
                         if (!sparse) {

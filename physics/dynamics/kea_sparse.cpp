@@ -17,8 +17,10 @@
 // a plan kept from an earlier solve with the same block structure stands for them.
 //
 // Conventions. Blocks are 4x4, column-major: element (r, s) at s * 4 + r, so a block column
-// is one SSE vector. Vectors are in A's own row order outside and in factor order inside the
-// substitutions. A pivot that is not positive is clamped to a small positive value and
+// is one SSE vector. Vectors are in the caller's row order outside and in factor order inside
+// the substitutions. The caller's rows are those of the blocks in turn, or are given row by
+// row (`keaBlockEntries::row`, padding lanes of their own included); a caller's padding row
+// that no block holds is a row of the identity. A pivot that is not positive is clamped to a small positive value and
 // counted, never square-rooted. The scalar and the SSE kernels perform the same operations in
 // the same order.
 
@@ -69,9 +71,12 @@ void AddProduct(float* __restrict C, const float* __restrict jm, const float* __
     }
 #endif
     (void)sse;
+#pragma GCC unroll 4
     for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
         for (int r = 0; r < 4; ++r) {
             float sum = 0;
+#pragma GCC unroll 6
             for (int c = 0; c < 6; ++c)
                 sum += jm[c * 4 + r] * jj[c * 4 + s];
             C[s * 4 + r] += sum;
@@ -82,73 +87,91 @@ void AddProduct(float* __restrict C, const float* __restrict jm, const float* __
 // subtracted.
 constexpr int MaxGroup = 8;
 
-// acc = A B^T, element (r, s) being ((A(r,0) B(s,0) + A(r,1) B(s,1)) + A(r,2) B(s,2)) + A(r,3) B(s,3)
-// as in the SSE kernel; AddProductT adds it.
-void ProductT(float* __restrict acc, const float* __restrict A, const float* __restrict B)
-{
-    for (int s = 0; s < 4; ++s)
-        for (int r = 0; r < 4; ++r)
-            acc[s * 4 + r] = ((A[r] * B[s] + A[4 + r] * B[4 + s]) + A[8 + r] * B[8 + s]) + A[12 + r] * B[12 + s];
-}
-
-void AddProductT(float* __restrict acc, const float* __restrict A, const float* __restrict B)
-{
-    for (int s = 0; s < 4; ++s)
-        for (int r = 0; r < 4; ++r)
-            acc[s * 4 + r] += ((A[r] * B[s] + A[4 + r] * B[4 + s]) + A[8 + r] * B[8 + s]) + A[12 + r] * B[12 + s];
-}
-
-// The blocks B_g = L(j, k_g) of a group of source columns, with their elements broadcast for
-// the SSE kernel.
+// The blocks B_g = L(j, k_g) of a group of source columns, each element repeated four times
+// (element i of B_g at v[g * 64 + 4 i .. + 3]), so that both kernels multiply a column of A
+// by an element of B lane by lane.
 struct Group {
     int count = 0;
-    const float* B[MaxGroup];
-#ifdef KEA_SPARSE_SSE
-    __m128 v[MaxGroup * 16];
-#endif
-    void add(const float* b, bool sse)
+    alignas(16) float v[MaxGroup * 64];
+    void add(const float* b)
     {
-#ifdef KEA_SPARSE_SSE
-        if (sse)
-            for (int i = 0; i < 16; ++i)
-                v[count * 16 + i] = _mm_set1_ps(b[i]);
-#endif
-        (void)sse;
-        B[count++] = b;
+        float* out = v + count * 64;
+        for (int i = 0; i < 16; ++i)
+            for (int r = 0; r < 4; ++r)
+                out[i * 4 + r] = b[i];
+        ++count;
     }
 };
 
-// C -= sum over the group of A_g B_g^T, A_g at A[g] + offset.
-void SubGroupT(float* __restrict C, const float* const* A, size_t offset, const Group& grp, bool sse)
+// One term of the group update: acc (=, or += when not the first of a group) the 4x4 block
+// A B^T, element (r, s) being ((A(r,0) B(s,0) + A(r,1) B(s,1)) + A(r,2) B(s,2)) + A(r,3) B(s,3),
+// with b the repeated elements of B.
+template <bool First>
+inline void ScalarTerm(float* __restrict acc, const float* __restrict a, const float* __restrict b)
+{
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s)
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            const float v = ((a[r] * b[s * 4 + r] + a[4 + r] * b[(4 + s) * 4 + r]) + a[8 + r] * b[(8 + s) * 4 + r]) +
+                            a[12 + r] * b[(12 + s) * 4 + r];
+            acc[s * 4 + r] = First ? v : acc[s * 4 + r] + v;
+        }
+}
+
+#ifdef KEA_SPARSE_SSE
+// Column s of one term, b holding the broadcast elements of B.
+inline __m128 SseTerm(__m128 a0, __m128 a1, __m128 a2, __m128 a3, const float* b, int s)
+{
+    __m128 v = _mm_mul_ps(a0, _mm_load_ps(b + s * 4));
+    v = _mm_add_ps(v, _mm_mul_ps(a1, _mm_load_ps(b + (4 + s) * 4)));
+    v = _mm_add_ps(v, _mm_mul_ps(a2, _mm_load_ps(b + (8 + s) * 4)));
+    return _mm_add_ps(v, _mm_mul_ps(a3, _mm_load_ps(b + (12 + s) * 4)));
+}
+#endif
+
+// For t < tail: C_t -= sum over the group of A_g(t) B_g^T, where A_g(t) is the block at
+// A[g] + 16 t and C_t the block of L at L + 16 target[t]. The four columns of a target's sum
+// stay in registers while the group is summed.
+void SubGroupTail(float* __restrict L, const int* target, int tail, const float* const* A, const Group& grp, bool sse)
 {
 #ifdef KEA_SPARSE_SSE
     if (sse) {
-        __m128 acc[4];
-        for (int g = 0; g < grp.count; ++g) {
-            const float* a = A[g] + offset;
-            const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8),
-                         a3 = _mm_loadu_ps(a + 12);
-            const __m128* b = grp.v + g * 16;
-            for (int s = 0; s < 4; ++s) {
-                __m128 v = _mm_mul_ps(a0, b[s]);
-                v = _mm_add_ps(v, _mm_mul_ps(a1, b[4 + s]));
-                v = _mm_add_ps(v, _mm_mul_ps(a2, b[8 + s]));
-                v = _mm_add_ps(v, _mm_mul_ps(a3, b[12 + s]));
-                acc[s] = g == 0 ? v : _mm_add_ps(acc[s], v);
+        for (int t = 0; t < tail; ++t) {
+            const size_t offset = static_cast<size_t>(t) * 16;
+            const float* a = A[0] + offset;
+            __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+            __m128 c0 = SseTerm(a0, a1, a2, a3, grp.v, 0), c1 = SseTerm(a0, a1, a2, a3, grp.v, 1),
+                   c2 = SseTerm(a0, a1, a2, a3, grp.v, 2), c3 = SseTerm(a0, a1, a2, a3, grp.v, 3);
+            for (int g = 1; g < grp.count; ++g) {
+                a = A[g] + offset;
+                a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+                const float* b = grp.v + g * 64;
+                c0 = _mm_add_ps(c0, SseTerm(a0, a1, a2, a3, b, 0));
+                c1 = _mm_add_ps(c1, SseTerm(a0, a1, a2, a3, b, 1));
+                c2 = _mm_add_ps(c2, SseTerm(a0, a1, a2, a3, b, 2));
+                c3 = _mm_add_ps(c3, SseTerm(a0, a1, a2, a3, b, 3));
             }
+            float* C = L + static_cast<size_t>(target[t]) * 16;
+            _mm_storeu_ps(C, _mm_sub_ps(_mm_loadu_ps(C), c0));
+            _mm_storeu_ps(C + 4, _mm_sub_ps(_mm_loadu_ps(C + 4), c1));
+            _mm_storeu_ps(C + 8, _mm_sub_ps(_mm_loadu_ps(C + 8), c2));
+            _mm_storeu_ps(C + 12, _mm_sub_ps(_mm_loadu_ps(C + 12), c3));
         }
-        for (int s = 0; s < 4; ++s)
-            _mm_storeu_ps(C + s * 4, _mm_sub_ps(_mm_loadu_ps(C + s * 4), acc[s]));
         return;
     }
 #endif
     (void)sse;
-    alignas(16) float acc[16];
-    ProductT(acc, A[0] + offset, grp.B[0]);
-    for (int g = 1; g < grp.count; ++g)
-        AddProductT(acc, A[g] + offset, grp.B[g]);
-    for (int i = 0; i < 16; ++i)
-        C[i] -= acc[i];
+    for (int t = 0; t < tail; ++t) {
+        const size_t offset = static_cast<size_t>(t) * 16;
+        float acc[16];
+        ScalarTerm<true>(acc, A[0] + offset, grp.v);
+        for (int g = 1; g < grp.count; ++g)
+            ScalarTerm<false>(acc, A[g] + offset, grp.v + g * 64);
+        float* C = L + static_cast<size_t>(target[t]) * 16;
+        for (int i = 0; i < 16; ++i)
+            C[i] -= acc[i];
+    }
 }
 
 // X = X D^-T for the lower-triangular diagonal block D with reciprocal diagonal rs.
@@ -168,13 +191,16 @@ void SolveRight(float* __restrict X, const float* __restrict D, const float* __r
     }
 #endif
     (void)sse;
-    for (int s = 0; s < 4; ++s)
-        for (int r = 0; r < 4; ++r) {
-            float v = X[s * 4 + r];
-            for (int t = 0; t < s; ++t)
-                v -= X[t * 4 + r] * D[t * 4 + s];
-            X[s * 4 + r] = v * rs[s];
-        }
+    // Column s is X(:, s) minus X(:, t) D(s, t) for t < s in turn, times rs[s]; each column
+    // written out as four independent rows.
+    for (int r = 0; r < 4; ++r)
+        X[r] = X[r] * rs[0];
+    for (int r = 0; r < 4; ++r)
+        X[4 + r] = (X[4 + r] - X[r] * D[1]) * rs[1];
+    for (int r = 0; r < 4; ++r)
+        X[8 + r] = ((X[8 + r] - X[r] * D[2]) - X[4 + r] * D[6]) * rs[2];
+    for (int r = 0; r < 4; ++r)
+        X[12 + r] = (((X[12 + r] - X[r] * D[3]) - X[4 + r] * D[7]) - X[8 + r] * D[11]) * rs[3];
 }
 
 // y -= X v (block times 4-vector).
@@ -349,6 +375,32 @@ const keaSparsePlan* keaSparseCache::find(const keaBlockEntries& e)
         }
     ++misses;
     return nullptr;
+}
+
+bool keaSparseCache::holds(const keaBlockEntries& e) const
+{
+    for (const keaSparsePlan& p : plan)
+        if (p.signatureSize > 0 && p.stride == e.stride && SignatureMatches(p.data, e))
+            return true;
+    return false;
+}
+
+long long keaSparseFactor::factorWork(const keaBlockEntries& e)
+{
+    keaPoolPushMark();
+    keaSparseFactor f;
+    f.in = e;
+    f.nb = e.nb;
+    long long total = -1;
+    if (f.analyse(e)) {
+        total = f.nnz;
+        for (int j = 0; j < f.nb; ++j) {
+            const long long c = f.colStart[j + 1] - f.colStart[j];
+            total += c * (c + 1) / 2;
+        }
+    }
+    keaPoolPopMark();
+    return total;
 }
 
 void keaSparseCache::store(const keaBlockEntries& e, const keaSparseFactor& f)
@@ -619,14 +671,28 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
     rsD = Take<float>(np, "sparse rsD", ok);
     work = Take<float>(np * 4, "sparse work", ok);
     L = Take<float>(static_cast<long long>(nnz) * 16, "sparse L", ok);
+    int* target = Take<int>(nb, "sparse targets", ok);  // blocks of L a group update goes to
+    npOut = (e.n + 3) & ~3;
+    origin = Take<int>(np, "sparse origins", ok);
+    loc = Take<int>(npOut, "sparse places", ok);
     if (!ok)
         return false;
+    std::fill(loc, loc + npOut, -1);
+    for (int j = 0; j < nb; ++j)
+        for (int r = 0; r < 4; ++r) {
+            const int row = rowOf(perm[j], r);
+            origin[j * 4 + r] = row;
+            if (row >= 0)
+                loc[row] = j * 4 + r;
+        }
 
     // Numeric factorisation, left-looking by block column; `mark` maps a row to its block.
-    std::memset(L, 0, sizeof(float) * 16 * static_cast<size_t>(nnz));
     clampedPivots = 0;
     const float floor = e.epsilon > 0 ? e.epsilon : 1e-6f;
     for (int j = 0; j < nb; ++j) {
+        // Column j is cleared as it is reached: assembly and updates write only its blocks.
+        std::memset(L + static_cast<size_t>(colStart[j]) * 16, 0,
+                    sizeof(float) * 16 * static_cast<size_t>(colStart[j + 1] - colStart[j]));
         for (int p = colStart[j]; p < colStart[j + 1]; ++p)
             mark[rowIdx[p]] = p;
         const int b = perm[j];
@@ -637,8 +703,8 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
         });
         float* D = L + static_cast<size_t>(colStart[j]) * 16;
         for (int r = 0; r < 4; ++r) {
-            const int row = b * 4 + r;
-            D[r * 4 + r] = row < e.n ? D[r * 4 + r] + e.slipfactor[row] * e.invStepsize + e.epsilon : 1.0f;
+            const int row = origin[j * 4 + r];
+            D[r * 4 + r] = row >= 0 && row < e.n ? D[r * 4 + r] + e.slipfactor[row] * e.invStepsize + e.epsilon : 1.0f;
         }
         // Consecutive source columns of one supernode share the rows from j down, so their
         // updates are summed per target block.
@@ -650,13 +716,14 @@ bool keaSparseFactor::build(const keaBlockEntries& e, bool sse, keaSparseCache* 
             int last = k;
             do {
                 A[grp.count] = L + static_cast<size_t>(rowBlock[q]) * 16;
-                grp.add(A[grp.count], sse);
+                grp.add(A[grp.count]);
                 last = rowCol[q];
                 ++q;
             } while (q < rowStart[j + 1] && grp.count < MaxGroup && rowCol[q] == last + 1 &&
                      superStart[rowCol[q]] == superStart[k] && colStart[rowCol[q] + 1] - rowBlock[q] == tail);
             for (int t = 0; t < tail; ++t)
-                SubGroupT(L + static_cast<size_t>(mark[rowIdx[pk + t]]) * 16, A, static_cast<size_t>(t) * 16, grp, sse);
+                target[t] = mark[rowIdx[pk + t]];
+            SubGroupTail(L, target, tail, A, grp, sse);
         }
         float* rs = rsD + j * 4;
         for (int s = 0; s < 4; ++s) {
@@ -716,22 +783,29 @@ void keaSparseFactor::backSubstitute(float* y, bool sse) const
 
 void keaSparseFactor::solve(float* v, bool sse) const
 {
+    // A caller's row that no block holds is one of the identity: it keeps its value.
     float* y = work;
-    for (int j = 0; j < nb; ++j)
-        std::memcpy(y + j * 4, v + perm[j] * 4, sizeof(float) * 4);
+    for (int p = 0; p < nb * 4; ++p)
+        y[p] = origin[p] >= 0 ? v[origin[p]] : 0.0f;
     for (int j = 0; j < nb; ++j)
         forwardColumn(y, j, sse);
     backSubstitute(y, sse);
-    for (int j = 0; j < nb; ++j)
-        std::memcpy(v + perm[j] * 4, y + j * 4, sizeof(float) * 4);
+    for (int p = 0; p < nb * 4; ++p)
+        if (origin[p] >= 0)
+            v[origin[p]] = y[p];
 }
 
 void keaSparseFactor::solveUnit(float* out, int k, bool sse) const
 {
+    if (loc[k] < 0) {
+        std::fill(out, out + npOut, 0.0f);
+        out[k] = 1;
+        return;
+    }
     float* y = work;
     std::fill(y, y + nb * 4, 0.0f);
-    const int j0 = iperm[k / 4];
-    y[j0 * 4 + k % 4] = 1;
+    const int j0 = loc[k] / 4;
+    y[loc[k]] = 1;
     // Forward substitution reaches only the ancestors of j0's column; zero blocks are skipped.
     for (int j = j0; j < nb; ++j) {
         const float* yj = y + j * 4;
@@ -740,8 +814,10 @@ void keaSparseFactor::solveUnit(float* out, int k, bool sse) const
         forwardColumn(y, j, sse);
     }
     backSubstitute(y, sse);
-    for (int j = 0; j < nb; ++j)
-        std::memcpy(out + perm[j] * 4, y + j * 4, sizeof(float) * 4);
+    std::fill(out, out + npOut, 0.0f);
+    for (int p = 0; p < nb * 4; ++p)
+        if (origin[p] >= 0)
+            out[origin[p]] = y[p];
 }
 
 template <class F>
@@ -760,35 +836,48 @@ void keaSparseFactor::forEachProduct(F&& add) const
 
 void keaSparseFactor::multiply(const float* v, float* out) const
 {
-    std::fill(out, out + nb * 4, 0.0f);
+    std::fill(out, out + npOut, 0.0f);
     forEachProduct([&](int bi, int b, const float* block) {
         // block = A[bi][b]; below the diagonal it also stands for A[b][bi] = block^T.
         for (int r = 0; r < 4; ++r)
             for (int s = 0; s < 4; ++s) {
-                out[bi * 4 + r] += block[s * 4 + r] * v[b * 4 + s];
+                const int i = rowOf(bi, r), j = rowOf(b, s);
+                if (i < 0 || j < 0)
+                    continue;
+                out[i] += block[s * 4 + r] * v[j];
                 if (bi != b)
-                    out[b * 4 + s] += block[s * 4 + r] * v[bi * 4 + r];
+                    out[j] += block[s * 4 + r] * v[i];
             }
     });
-    for (int row = 0; row < nb * 4; ++row)
+    for (int row = 0; row < npOut; ++row)
         out[row] = row < in.n ? out[row] + (in.slipfactor[row] * in.invStepsize + in.epsilon) * v[row] : v[row];
 }
 
 void keaSparseFactor::assembleDense(float* dense) const
 {
-    const int np = nb * 4;
+    const int np = npOut;
     std::fill(dense, dense + static_cast<size_t>(np) * np, 0.0f);
+    // The part of each block below the factor's diagonal stands for both of its elements.
     forEachProduct([&](int bi, int b, const float* block) {
         for (int r = 0; r < 4; ++r)
-            for (int s = 0; s < 4; ++s)
-                dense[static_cast<size_t>(bi * 4 + r) * np + b * 4 + s] += block[s * 4 + r];
+            for (int s = 0; s < 4; ++s) {
+                const int i = rowOf(bi, r), j = rowOf(b, s);
+                if (i < 0 || j < 0 || (bi == b && r < s))
+                    continue;
+                dense[static_cast<size_t>(i) * np + j] += block[s * 4 + r];
+                if (i != j)
+                    dense[static_cast<size_t>(j) * np + i] += block[s * 4 + r];
+            }
     });
-    for (int i = 0; i < np; ++i)
-        for (int j = i + 1; j < np; ++j)
-            dense[static_cast<size_t>(i) * np + j] = dense[static_cast<size_t>(j) * np + i];
     for (int i = 0; i < np; ++i)
         dense[static_cast<size_t>(i) * np + i] =
             i < in.n ? dense[static_cast<size_t>(i) * np + i] + in.slipfactor[i] * in.invStepsize + in.epsilon : 1.0f;
+}
+
+void keaSparseFactor::diagonal(float* out) const
+{
+    for (int row = 0; row < npOut; ++row)
+        out[row] = loc[row] >= 0 ? 1 / rsD[loc[row]] : 1.0f;
 }
 
 void keaSparseFactor::solveUnits(float* const* outs, const int* ks, int count, bool sse) const
@@ -800,9 +889,11 @@ void keaSparseFactor::solveUnits(float* const* outs, const int* ks, int count, b
     std::fill(Y, Y + static_cast<size_t>(nb) * 16, 0.0f);
     int j0 = nb;
     for (int c = 0; c < count; ++c) {
-        const int j = iperm[ks[c] / 4];
-        Y[j * 16 + (ks[c] % 4) * 4 + c] = 1;
-        j0 = std::min(j0, j);
+        const int p = loc[ks[c]];
+        if (p < 0)
+            continue;  // a column of the identity, written at the end
+        Y[(p / 4) * 16 + (p % 4) * 4 + c] = 1;
+        j0 = std::min(j0, p / 4);
     }
     auto zero = [](const float* y) {
         for (int i = 0; i < 16; ++i)
@@ -830,8 +921,14 @@ void keaSparseFactor::solveUnits(float* const* outs, const int* ks, int count, b
         for (int s = 3; s >= 0; --s)
             DiagRow(yj, D, s, rsD[j * 4 + s], false, sse);
     }
-    for (int c = 0; c < count; ++c)
-        for (int j = 0; j < nb; ++j)
-            for (int r = 0; r < 4; ++r)
-                outs[c][perm[j] * 4 + r] = Y[j * 16 + r * 4 + c];
+    for (int c = 0; c < count; ++c) {
+        std::fill(outs[c], outs[c] + npOut, 0.0f);
+        if (loc[ks[c]] < 0) {
+            outs[c][ks[c]] = 1;
+            continue;
+        }
+        for (int p = 0; p < nb * 4; ++p)
+            if (origin[p] >= 0)
+                outs[c][origin[p]] = Y[(p / 4) * 16 + (p % 4) * 4 + c];
+    }
 }

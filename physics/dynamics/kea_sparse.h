@@ -21,6 +21,11 @@ struct keaBlockEntries {
     int n = 0;                          ///< real rows (the rest of the last block is padding)
     float invStepsize = 0;
     float epsilon = 0;
+    /// Per row of the blocks (block * 4 + lane): the row of the caller's system it stands for,
+    /// or -1 for a padding row of its own. Null: block b holds the caller's rows 4 b .. 4 b + 3.
+    /// The caller's vectors have n rows padded to a multiple of 4; a padding row of the
+    /// caller's that no block holds is one of the identity.
+    const int* row = nullptr;
 };
 
 struct keaSparseFactor;
@@ -51,6 +56,8 @@ struct keaSparseCache {
 
     /// The plan of this block structure, or null.
     const keaSparsePlan* find(const keaBlockEntries& e);
+    /// Whether a plan of this block structure is kept (not counted as a use).
+    bool holds(const keaBlockEntries& e) const;
     /// Keeps the factor's structure for e in the least recently used plan (nothing when its
     /// memory cannot be had).
     void store(const keaBlockEntries& e, const keaSparseFactor& f);
@@ -75,12 +82,19 @@ struct keaSparseFactor {
     int* bodyItem = nullptr;  ///< block * stride + entry of every entry with that body
     float* work = nullptr;    ///< np floats for the substitutions
     int* superStart = nullptr;  ///< per column, the first column of its supernode
+    int npOut = 0;            ///< rows of the caller's vectors
+    int* origin = nullptr;    ///< per factor row (factor order), the caller's row or -1
+    int* loc = nullptr;       ///< per caller's row, its factor row (factor order) or -1
     int* mark = nullptr;      ///< nb ints of scratch
     int nBodies = 0;          ///< bodies from bodyLo on
     int nItems = 0;           ///< entries with a body
     int nnz = 0;              ///< blocks of the factor
     int clampedPivots = 0;
 
+    /// The work of factorising e's matrix by the ordering `build` would choose, in block
+    /// updates (plus one per block of the factor, for the substitutions); -1 when the pool has
+    /// no room. Leaves the pool as it was.
+    static long long factorWork(const keaBlockEntries& e);
     /// Orders, analyses (or takes the cache's plan of the same block structure), assembles
     /// and factorises; false when the pool has no room (nothing is reported and the caller
     /// uses the dense path).
@@ -96,6 +110,8 @@ struct keaSparseFactor {
     void multiply(const float* v, float* out) const;
     /// A written densely (np x np, row-major, original order) into `dense`.
     void assembleDense(float* dense) const;
+    /// The factor's diagonal for the caller's rows (1 for a row no block holds).
+    void diagonal(float* out) const;
 
 private:
     /// Ordering and symbolic factorisation into the pool.
@@ -112,4 +128,6 @@ private:
     /// entries sharing a body, for every such pair with bi >= b (column-major 4x4).
     template <class F>
     void forEachProduct(F&& add) const;
+    /// The caller's row of lane r of block b (of A, before the ordering), or -1.
+    int rowOf(int b, int r) const { return in.row ? in.row[b * 4 + r] : b * 4 + r; }
 };

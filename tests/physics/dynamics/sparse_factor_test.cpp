@@ -1,6 +1,7 @@
 // The reordered block-sparse factor of large partitions against the envelope factor of the
 // rows' own order: the same substitutions, the same LCP answers (complementarity checked in
-// double), and the same motion of a pushed pyramid of boxes.
+// double), with blocks of the rows' own and with blocks of rows laid out anew, and the same
+// motion of a pushed pyramid of boxes.
 
 #include "dynamics_test_util.h"
 #include "physics/dynamics/kea_cpu.h"
@@ -90,14 +91,40 @@ TEST(KeaSparse, ReorderedFactorAgreesWithTheEnvelopeFactorAndSolvesTheLCP)
             dense.A[i] = static_cast<float>(A[i]);
         dense.setEnvelope();
         dense.factorize();
-        const keaBlockEntries entries{nb, stride, count.data(), body.data(), jofs.data(), JM.data(), J.data(),
-                                      slip.data(), n, invH, eps};
+        const keaBlockEntries rowBlocks{nb, stride, count.data(), body.data(), jofs.data(), JM.data(), J.data(),
+                                        slip.data(), n, invH, eps};
+        // The same matrix in blocks of their own: each block's rows split over two blocks of
+        // two rows in turned lanes and two padding lanes; the rows' own padding rows are in no
+        // block (rows of the identity).
+        const int nb2 = 2 * nb;
+        std::vector<int> count2(nb2, 2), body2(nb2 * 2), jofs2(nb2 * 2), row2(nb2 * 4, -1);
+        std::vector<float> J2(nb2 * 48, 0.0f), JM2(nb2 * 48, 0.0f);
+        for (int b = 0; b < nb2; ++b)
+            for (int e = 0; e < 2; ++e) {
+                const int from = (b / 2) * stride + e;
+                body2[b * 2 + e] = body[from];
+                jofs2[b * 2 + e] = (b * 2 + e) * 24;
+                for (int h = 0; h < 2; ++h) {
+                    const int r = (b % 2) * 2 + h, lane = (h + b) % 4;
+                    if ((b / 2) * 4 + r >= n)
+                        continue;
+                    row2[b * 4 + lane] = (b / 2) * 4 + r;
+                    for (int col = 0; col < 6; ++col) {
+                        J2[jofs2[b * 2 + e] + col * 4 + lane] = J[jofs[from] + col * 4 + r];
+                        JM2[(b * 2 + e) * 24 + col * 4 + lane] = JM[from * 24 + col * 4 + r];
+                    }
+                }
+            }
+        keaBlockEntries splitBlocks{nb2, 2, count2.data(), body2.data(), jofs2.data(), JM2.data(), J2.data(),
+                                    slip.data(), n, invH, eps};
+        splitBlocks.row = row2.data();
+        for (const keaBlockEntries& entries : {rowBlocks, splitBlocks}) {
         keaLCPMatrix_PcSparse_x86 scalar;
         keaLCPMatrix_PcSparse_SSE vector;
         scalar.epsilon = vector.epsilon = eps;
         ASSERT_TRUE(scalar.allocateSparse(n, entries, false));
         ASSERT_TRUE(vector.allocateSparse(n, entries, true));
-        ASSERT_GT(scalar.sparse->nnz, nb);
+        ASSERT_GT(scalar.sparse->nnz, entries.nb);
 
         for (keaLCPMatrix* sparse : {static_cast<keaLCPMatrix*>(&scalar), static_cast<keaLCPMatrix*>(&vector)}) {
             std::vector<float> b(np), xd, xs, yd(np), ys(np);
@@ -109,14 +136,14 @@ TEST(KeaSparse, ReorderedFactorAgreesWithTheEnvelopeFactorAndSolvesTheLCP)
             const double scale = 1 + MaxAbs(xd);
             for (int i = 0; i < np; ++i)
                 ASSERT_NEAR(xs[i], xd[i], 1e-4 * scale) << trial << " row " << i;
-            for (int k : {0, 5, 41, n - 1}) {
+            for (int k : {0, 5, 41, n - 1, np - 1}) {
                 dense.solveUnit(yd.data(), k);
                 sparse->solveUnit(ys.data(), k);
                 for (int i = 0; i < np; ++i)
                     ASSERT_NEAR(ys[i], yd[i], 1e-4 * (1 + MaxAbs(yd))) << trial << " column " << k << " row " << i;
             }
-            const int ks[5] = {3, 40, 41, n - 1, 7};  // one pass of four, then one
-            sparse->solveUnits(ks, 5);
+            const int ks[6] = {3, 40, np - 2, 41, n - 1, 7};  // one pass of four, then two
+            sparse->solveUnits(ks, 6);
             for (int k : ks) {
                 sparse->solveUnit(ys.data(), k);
                 for (int i = 0; i < np; ++i)
@@ -166,8 +193,9 @@ TEST(KeaSparse, ReorderedFactorAgreesWithTheEnvelopeFactorAndSolvesTheLCP)
                 }
             }
         }
+        }
     }
-    EXPECT_GT(pivoted, 6);
+    EXPECT_GT(pivoted, 12);
 }
 
 namespace {
