@@ -46,6 +46,9 @@ struct PILOTLOG {
     /// The longest run of frames in the shooting state without a hit on the target.
     std::uint64_t ShootWithoutHit = 0;
     std::uint64_t ShootWithoutHitAt = 0;
+    /// The same in the dogfight (a fight that goes on without a hit on either side's target).
+    std::uint64_t FightWithoutHit = 0;
+    std::uint64_t FightWithoutHitAt = 0;
     /// The longest stay in one state other than waiting (a pilot sitting in a state for
     /// minutes), the state and the frame it ended or was last seen; and the most state changes
     /// in any kWindowFrames whether the ship moved or not (a pilot flipping between states).
