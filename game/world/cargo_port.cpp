@@ -99,8 +99,19 @@ CARGOPORT::CARGOPORT(STATIONPART* parent, std::int32_t connector, std::uint32_t 
     SetTexture("cargoport");
     SetMesh("cargoport");
     AddConnector(FACE_FRONT, QNVEC3(0.0f, -2.0f, 0.0f));
+    // Room for the freighter: its lane lies inside the port's box, so the placement refuses a
+    // port whose lane crosses a part already built, no other part is built across it later,
+    // and the planner lets the freighter into it.
     if (parent)
         AttachTo(parent, connector, 0);
+    if (!Bounds)
+        Bounds = new QNNODEBOUNDS;
+    QNBOX box;
+    GetLocalBox(box, false);
+    box.min = box.min - QNVEC3(kRoomX, kRoomY, kRoomZ);
+    box.max = box.max + QNVEC3(kRoomX, kRoomY, 0.0f);
+    Bounds->LocalBox = box;
+    Bounds->WorldBox = box.Transform(World());
     freighterTimer_.Init(0.0);
     phaseTimer_.Init(0.0);
 }
@@ -120,16 +131,7 @@ void CARGOPORT::CreateLights()
     const QNMATRIX identity;
     pending_ = new GAMENODE(this, "PENDINGPODS", CARGOPOD::kKind, QNCF_LEVEL_GAME, 0, 1, &identity, 0);
     pending_->SetState(3, 0, false, false);
-    // Room for the freighter: its lane lies inside the port's box, so no other part is built
-    // across it and the planner lets the freighter into it.
-    if (!Bounds)
-        Bounds = new QNNODEBOUNDS;
-    QNBOX box;
-    GetLocalBox(box, true);
-    box.min = box.min - QNVEC3(kRoomX, kRoomY, kRoomZ);
-    box.max = box.max + QNVEC3(kRoomX, kRoomY, 0.0f);
-    Bounds->LocalBox = box;
-    Bounds->WorldBox = box.Transform(world);
+    Bounds->WorldBox = Bounds->LocalBox.Transform(world);
     if (ObstacleBox)
         SetObstacleView(ObstacleView);
     blink_.Start();

@@ -329,15 +329,15 @@ TEST_F(HarnessTest, DemoPhotographsLogoMenuStationStoreCockpitAndFight)
         EXPECT_GT(count(menu, 60, y - 8, 170, y + 8, white), 60) << y;
         EXPECT_EQ(count(menu, 40, y - 8, 58, y + 8, white), 0) << y;
     }
-    // The station's blue hull in the middle, black sky below it; the cargo port, grown out at
-    // the lower left, is not there at the start.
+    // The station's blue hull in the middle, black sky below it; the cargo port, grown out on
+    // the near side at the left, is not there at the start.
     const auto hull = [](int red, int, int blue) { return blue > 150 && blue > red + 60; };
     const auto black = [](int r, int g, int b) { return r + g + b < 60; };
     EXPECT_GT(count(start, 265, 150, 375, 230, hull), 110 * 80 / 4);
-    EXPECT_LT(count(start, 160, 280, 250, 380, hull), 90 * 100 / 20);
+    EXPECT_LT(count(start, 20, 260, 140, 360, hull), 120 * 100 / 20);
     EXPECT_GT(count(station, 265, 150, 375, 230, hull), 110 * 80 / 4);
-    EXPECT_GT(count(station, 160, 280, 250, 380, hull), 90 * 100 / 4);
-    EXPECT_GT(count(station, 30, 330, 200, 440, black), 170 * 110 * 3 / 4);
+    EXPECT_GT(count(station, 20, 260, 140, 360, hull), 120 * 100 / 4);
+    EXPECT_GT(count(station, 200, 340, 460, 440, black), 260 * 100 * 3 / 4);
     // From behind and above the ship flying at the station: its hull below the middle,
     // the station ahead above it.
     EXPECT_GT(count(outside, 230, 280, 410, 350, hull), 180 * 70 / 3);

@@ -348,6 +348,29 @@ ROADSTEP PlaceFirstItem(std::int32_t kind)
             8};
 }
 
+ROADSTEP PlaceFirstItemAt(std::int32_t kind, std::function<std::int32_t()> connector)
+{
+    auto before = std::make_shared<std::uint32_t>(0);
+    // Tab until the marker stands on the connector, then 1.
+    auto press = [=] {
+        if (Station()->SelectedConnector == connector())
+            Key(SDLK_1);
+        else
+            Key(SDLK_TAB);
+    };
+    return {"place the first inventory item on its connector",
+            [=] {
+                *before = PlayerCompany->ItemCount();
+                press();
+            },
+            kKeyFrames,
+            [=] {
+                Require(PlayerCompany->ItemCount() == *before - 1, "the item did not leave the inventory");
+                Require(Station()->Counts[kind] == 1u, "the part was not placed");
+            },
+            [=] { return Station()->Counts[kind] == 1u; }, [=](int) { press(); }, 16};
+}
+
 std::vector<ROADSTEP> BuildOnStartBeam(std::int32_t side, std::int32_t kind, const QNVEC3& outward, bool extend)
 {
     auto joint = std::make_shared<QNWEAK<STATIONPART>>();
@@ -420,7 +443,32 @@ STATIONPART* EndJoint(std::int32_t side)
     return nullptr;
 }
 
-std::vector<ROADSTEP> BuildOutFrom(std::function<STATIONPART*()> from, std::int32_t kind)
+std::int32_t ConnectorFacing(const STATIONPART* part, const QNVEC3& direction)
+{
+    std::int32_t best = -1;
+    float most = -2.0f;
+    for (std::int32_t i = 0; part && i < part->ConnectorCount; ++i) {
+        const float along = QNVEC3::Dot(StationDirection(part->Connectors[i].Normal), direction);
+        if (along > most) {
+            most = along;
+            best = i;
+        }
+    }
+    return best;
+}
+
+ROADSTEP MarkerTo(const char* name, std::function<std::int32_t()> connector)
+{
+    auto tab = [=] {
+        if (Station()->SelectedConnector != connector())
+            Key(SDLK_TAB);
+    };
+    return {name, tab, kKeyFrames,
+            [=] { Require(Station()->SelectedConnector == connector(), "the marker did not reach the connector"); },
+            [=] { return Station()->SelectedConnector == connector(); }, [=](int) { tab(); }, 8};
+}
+
+std::vector<ROADSTEP> BuildOutFrom(std::function<STATIONPART*()> from, std::int32_t kind, bool outerSide)
 {
     auto tip = std::make_shared<QNWEAK<STATIONPART>>();
     auto linked = std::make_shared<std::vector<STATIONPART*>>();
@@ -433,8 +481,8 @@ std::vector<ROADSTEP> BuildOutFrom(std::function<STATIONPART*()> from, std::int3
                 out.push_back(l->Owner);
         return out;
     };
-    auto sight = [=](const char* name) {
-        return Flight(name, LookAtPart([=] { return tip->Get(); }, &OutwardOf), kAimSeconds,
+    auto sight = [=](const char* name, std::function<QNVEC3(const STATIONPART*)> side, float distance) {
+        return Flight(name, LookAtPart([=] { return tip->Get(); }, side, distance), kAimSeconds,
                       [=] { Require(Station()->Selected.Get() == tip->Get(), "the tip is not selected"); });
     };
     auto extend = [=](const char* name, std::int32_t want) {
@@ -457,16 +505,34 @@ std::vector<ROADSTEP> BuildOutFrom(std::function<STATIONPART*()> from, std::int3
                             Require(false, "the frame did not grow");
                         }};
     };
-    return {
+    // The tip's side that faces away from the station's core.
+    auto outer = [=] {
+        const STATIONPART* at = tip->Get();
+        return at ? ConnectorFacing(at, OutwardOf(at)) : -1;
+    };
+    std::vector<ROADSTEP> steps = {
         {"find where the frame grows", [=] { *tip = from(); }, 1,
          [=] { Require(tip->Get() != nullptr, "no joint to grow from"); }},
-        sight("aim at the joint"),
-        extend("a beam out from the joint", KIND_BEAM),
-        sight("aim at the new beam"),
-        extend("a joint at the beam's end", KIND_JOINT),
-        sight("aim at the new joint"),
-        PlaceFirstItem(kind),
+        sight("aim at the joint", &OutwardOf, kSightDistance),
     };
+    if (outerSide)
+        steps.push_back(MarkerTo("the marker to the joint's outer side", outer));
+    Append(steps, {
+        extend("a beam out from the joint", KIND_BEAM),
+        sight("aim at the new beam", &OutwardOf, kSightDistance),
+        extend("a joint at the beam's end", KIND_JOINT),
+    });
+    if (!outerSide) {
+        Append(steps, {sight("aim at the new joint", &OutwardOf, kSightDistance), PlaceFirstItem(kind)});
+        return steps;
+    }
+    // Seen from above, out of the way of what is placed on the outer side.
+    Append(steps, {
+        sight("aim at the new joint from above", [](const STATIONPART*) { return StationDirection(QNVEC3(0, 1, 0)); },
+              kHighSightDistance),
+        PlaceFirstItemAt(kind, outer),
+    });
+    return steps;
 }
 
 std::vector<ROADSTEP> GrowStation()
@@ -476,7 +542,7 @@ std::vector<ROADSTEP> GrowStation()
     const std::int32_t sides[] = {2, 0, 1, 3};
     for (int i = 0; i < 4; ++i)
         Append(steps, BuildOnStartBeam(sides[i], kinds[i], i < 3 ? QNVEC3(1, 0, 0) : QNVEC3(0, 0, 0)));
-    Append(steps, BuildOutFrom([] { return EndJoint(2); }, KIND_CARGOPORT));
+    Append(steps, BuildOutFrom([] { return EndJoint(2); }, KIND_CARGOPORT, true));
     return steps;
 }
 

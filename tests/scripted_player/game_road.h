@@ -178,6 +178,11 @@ constexpr std::uint64_t kKeyFrames = 6;
 /// refused, Tab moves the marker to the next free connector and 1 is pressed again.
 ROADSTEP PlaceFirstItem(std::int32_t kind);
 
+/// A step that places inventory item 0 as `kind` on the connector of the selected part that
+/// `connector` gives: Tab moves the marker on until it stands there, then 1 is pressed (again
+/// while something in the way refuses it).
+ROADSTEP PlaceFirstItemAt(std::int32_t kind, std::function<std::int32_t()> connector);
+
 /// Steps that extend a joint at the end of start beam `side` (seen along `outward`, station
 /// axes, or from outside the station along the beam when `outward` is zero) and place inventory item 0 on it as `kind`;
 /// while its side is refused, Tab moves the marker to the next free connector and 1 is pressed again. Without `extend`
@@ -195,14 +200,28 @@ void ClickScreen(float x, float y);
 /// The joint at the outer end of start beam `side`, once one is built there.
 STATIONPART* EndJoint(std::int32_t side);
 
+// How far out the suit looks at a part; from above, far enough to stand clear of a cargo port's
+// freighter room (it reaches 11 units above the joint the port is on).
+constexpr float kSightDistance = 12.0f;
+constexpr float kHighSightDistance = 16.0f;
+
+/// The connector of `part` whose outward normal lies closest to `direction` (world axes).
+std::int32_t ConnectorFacing(const STATIONPART* part, const QNVEC3& direction);
+
+/// A step that moves the station's marker on by Tab until it stands on the selected part's
+/// connector that `connector` gives.
+ROADSTEP MarkerTo(const char* name, std::function<std::int32_t()> connector);
+
 /// Steps that grow the frame out from the joint `from` gives, as a player does: seen from outside
-/// the station, a beam on its outer side, a joint at the beam's end, and on that joint inventory
-/// item 0 as `kind`.
-std::vector<ROADSTEP> BuildOutFrom(std::function<STATIONPART*()> from, std::int32_t kind);
+/// the station, a beam out from the joint, a joint at the beam's end, and on that joint inventory
+/// item 0 as `kind`. Without `outerSide` the beam and the part take the first side the marker
+/// offers that takes them; with it both go on the side facing away from the station's core (the
+/// new joint seen from above), so a cargo port's freighter room lies clear of the station.
+std::vector<ROADSTEP> BuildOutFrom(std::function<STATIONPART*()> from, std::int32_t kind, bool outerSide = false);
 
 /// Steps that grow the starting station with the player's starting items: the generator, dock,
-/// processor and storage unit on joints at the ends of the start beams, the cargo port at the end
-/// of a beam grown out from the generator's joint.
+/// processor and storage unit on joints at the ends of the start beams, the cargo port on the
+/// outer side of a joint grown out from the generator's joint, its freighter room clear of them.
 std::vector<ROADSTEP> GrowStation();
 
 /// From a new game: the station grown with the starting items, then the free ship boarded.

@@ -43,8 +43,10 @@ void PLAYERHOUR::RememberJoints()
         if (parts.empty())
             continue;
         const STATIONCONNECTOR* link = parts.front()->Connectors[0].Link;
-        if (link && link->Owner)
-            joints_[i] = link->Owner;
+        if (link && link->Owner) {
+            spots_[i].Joint = link->Owner;
+            spots_[i].Connector = std::int32_t(link - link->Owner->Connectors);
+        }
     }
 }
 
@@ -79,11 +81,15 @@ void PLAYERHOUR::Choose()
     if (!SceneIs("SPACE"))
         return;
     const bool atHome = PlayerShip() && PlayerShip()->CurrentSite.Get() == PlayerCompany->Site();
+    // What a raider still at the site would shoot down again at once is rebuilt once it has gone.
+    const SITE* home = PlayerCompany->Site();
+    const bool raided = home && home->Targets().Count() > 0;
     switch (PlayerCompany->Mode) {
     case COMPANYMODE::SHIP:
-        if (visitAt_ && frame_ >= visitAt_ && Counts.Visits == 0 && atHome) {
+        // The jump out opens only with no raider at the site.
+        if (visitAt_ && frame_ >= visitAt_ && Counts.Visits == 0 && atHome && !raided) {
             Start("visit a rival's site", Visit());
-        } else if (atHome && !Missing().empty()) {
+        } else if (atHome && !Missing().empty() && !raided) {
             Start("home to rebuild", ParkAndLeave());
         } else if (!atHome) {
             Start("home", JumpHomeSteps());
@@ -92,7 +98,10 @@ void PLAYERHOUR::Choose()
         }
         break;
     case COMPANYMODE::SUIT:
-        if (PlayerCompany->ItemCount() > 0) {
+        if (raided) {
+            if (PlayerCompany->Ship() && !PlayerCompany->ItemCount() && Missing().empty())
+                Start("board", {BoardStep("board"), {"aboard", [this] { ++Counts.Boardings; }, 1, nullptr}});
+        } else if (PlayerCompany->ItemCount() > 0) {
             Start("place a part of the chain", PlaceItem());
         } else if (!Missing().empty()) {
             Start("buy the missing chain", Buy(Missing()));
@@ -174,15 +183,24 @@ std::vector<ROADSTEP> PLAYERHOUR::PlaceItem()
 {
     const auto kind = std::int32_t(PlayerCompany->Item(0).Type);
     QNWEAK<STATIONPART> joint;
+    std::int32_t connector = -1;
     for (std::size_t i = 0; i < kChain.size(); ++i)
-        if (kChain[i] == kind)
-            joint = joints_[i];
+        if (kChain[i] == kind) {
+            joint = spots_[i].Joint;
+            connector = spots_[i].Connector;
+        }
     auto at = [joint] { return joint.Get(); };
+    // Seen from outside along the way out to it, as when the part was first placed; the cargo
+    // port from above, out of its freighter's room, and the generator from above too, the beam
+    // out to the port's joint lying along the way out to the generator's.
+    const bool above = kind == KIND_CARGOPORT || kind == KIND_GENERATOR;
+    std::function<QNVEC3(const STATIONPART*)> side = &OutwardOf;
+    if (above)
+        side = [](const STATIONPART*) { return StationDirection(QNVEC3(0, 1, 0)); };
     return {
-        // Seen from outside along the way out to it, as when the part was first placed.
-        Flight("aim at the part's joint", LookAtPart(at, &OutwardOf), kAimSeconds,
-               [at] { Require(at() && Station()->Selected.Get() == at(), "the joint is not selected"); }),
-        PlaceFirstItem(kind),
+        Flight("aim at the part's joint", LookAtPart(at, side, above ? kHighSightDistance : kSightDistance),
+               kAimSeconds, [at] { Require(at() && Station()->Selected.Get() == at(), "the joint is not selected"); }),
+        PlaceFirstItemAt(kind, [connector] { return connector; }),
         {"placed", [this] { ++Counts.Rebuilt; }, 1, nullptr},
     };
 }

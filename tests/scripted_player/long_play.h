@@ -4,7 +4,9 @@
 // a loop round the home site. Once, from a set frame, the ship visits a rival's site, flies there
 // a while and jumps home. What raids destroy of the chain (generator, dock, processor, storage
 // unit, cargo port) is bought again in the build store, which sells a missing part of the chain on
-// credit, and placed on the joint it stood on; the player leaves the ship at home to do that. A
+// credit, once no raider is left at the site to shoot it down again, and placed where it stood,
+// on the same connector of the same joint (on another face a large part would take its
+// neighbours' room); the player leaves the ship at home to do that. A
 // lost ship's successor is undocked from the dock and boarded. The soak run and the long-play
 // scenario play it.
 //
@@ -65,7 +67,7 @@ public:
     COUNTS Counts;
 
 private:
-    // The joint each part of the chain stood on once the station was grown.
+    // The joint and its connector each part of the chain stood on once the station was grown.
     void RememberJoints();
 
     // The chain's kinds the station lacks that the inventory does not hold either.
@@ -90,7 +92,7 @@ private:
     // Out of the ship beside the station, so that the suit can build.
     static std::vector<ROADSTEP> ParkAndLeave();
 
-    // Inventory item 0 placed on the joint its kind stood on.
+    // Inventory item 0 placed on the joint and connector its kind stood on.
     std::vector<ROADSTEP> PlaceItem();
 
     // One trip to the build store for every missing part of the chain.
@@ -99,7 +101,11 @@ private:
     ROAD opening_;
     std::unique_ptr<ROAD> errand_;
     std::string errandName_;
-    std::array<QNWEAK<STATIONPART>, kChain.size()> joints_;
+    struct SPOT {
+        QNWEAK<STATIONPART> Joint;
+        std::int32_t Connector = -1;
+    };
+    std::array<SPOT, kChain.size()> spots_;
     std::uint64_t visitAt_, visitFrames_;
     std::uint64_t frame_ = 0, resumeAt_ = 0, nextLeg_ = 0, legs_ = 0;
     bool opened_ = false;

@@ -59,12 +59,16 @@ void PILOTWATCH::Print(std::FILE* out) const
         std::fprintf(out,
                      "rival %u: waits %u, jumps %u, raids %u, returns %u (after minute %llu: %u, %u, %u, %u); "
                      "state changes %llu, at most %u in 10 s standing still (to %.0f s); longest shooting "
-                     "without a hit %.1f s (to %.0f s); attack runs %u, %u fired\n",
+                     "without a hit %.1f s (to %.0f s), dogfighting %.1f s (to %.0f s); attack runs %u, %u fired; "
+                     "longest in one state but "
+                     "waiting %.1f s in state %u (to %.0f s); at most %u changes in 10 s (to %.0f s)\n",
                      l.View, l.All.Waits, l.All.Jumps, l.All.Raids, l.All.Returns,
                      static_cast<unsigned long long>(late_ / (60 * kDriverFramesPerSecond)), l.Late.Waits, l.Late.Jumps,
                      l.Late.Raids, l.Late.Returns, static_cast<unsigned long long>(l.StateChanges), l.StillChanges,
                      double(l.StillChangesAt) * s, double(l.ShootWithoutHit) * s, double(l.ShootWithoutHitAt) * s,
-                     l.AttackRuns, l.AttackRunsFired);
+                     double(l.FightWithoutHit) * s, double(l.FightWithoutHitAt) * s,
+                     l.AttackRuns, l.AttackRunsFired, double(l.LongestStay) * s, unsigned(l.LongestStayState),
+                     double(l.LongestStayAt) * s, l.BusiestChanges, double(l.BusiestChangesAt) * s);
     }
     for (const STANDING& st : standings_)
         std::fprintf(out, "minute %u, company %u: station parts %u, money %.1fM, raids %u\n", st.Minute, st.View,
@@ -106,12 +110,25 @@ void PILOTWATCH::Watch(std::uint32_t view, AICOMPANY& rival, AIPILOT& pilot)
     const double flownBefore = r.Flown[slot];
     r.Changes[slot] = changes;
     r.Flown[slot] = r.FlownTotal;
+    const auto inWindow = static_cast<std::uint32_t>(changes - changesBefore);
+    if (frame_ >= kWindowFrames && inWindow > r.Log.BusiestChanges) {
+        r.Log.BusiestChanges = inWindow;
+        r.Log.BusiestChangesAt = frame_;
+    }
     if (frame_ >= kWindowFrames && r.FlownTotal - flownBefore < kMovingDistance) {
-        const auto inWindow = static_cast<std::uint32_t>(changes - changesBefore);
         if (inWindow > r.Log.StillChanges) {
             r.Log.StillChanges = inWindow;
             r.Log.StillChangesAt = frame_;
         }
+    }
+
+    // The stay in the present state (waiting apart: it lasts as long as the wait drawn).
+    if (pilot.State != r.State)
+        r.StateSince = frame_;
+    if (pilot.State != PILOTSTATE::WAIT && pilot.State != PILOTSTATE::IDLE && frame_ - r.StateSince > r.Log.LongestStay) {
+        r.Log.LongestStay = frame_ - r.StateSince;
+        r.Log.LongestStayState = pilot.State;
+        r.Log.LongestStayAt = frame_;
     }
 
     // Waits, jumps out, returns home and raids, from the state and the ship's site.
@@ -149,17 +166,20 @@ void PILOTWATCH::Watch(std::uint32_t view, AICOMPANY& rival, AIPILOT& pilot)
     if (pilot.State != PILOTSTATE::ATTACK_RUN && pilot.State != PILOTSTATE::SHOOT)
         r.InRun = false;
 
-    // The shooting state without a hit on the target.
+    // The shooting state, and the dogfight, without a hit on the target.
     auto* target = dynamic_cast<DAMAGEABLE*>(pilot.Target());
-    if (pilot.State == PILOTSTATE::SHOOT && target) {
+    const bool fighting = pilot.State == PILOTSTATE::SHOOT || pilot.State == PILOTSTATE::DOGFIGHT;
+    if (fighting && target) {
         const float condition = target->Ballistic + target->Electronic;
-        if (r.State != PILOTSTATE::SHOOT || target != r.ShotAt.Get() || condition < r.Condition)
+        if (r.State != pilot.State || target != r.ShotAt.Get() || condition < r.Condition)
             r.ShootSince = frame_;
         r.ShotAt = target;
         r.Condition = condition;
-        if (frame_ - r.ShootSince > r.Log.ShootWithoutHit) {
-            r.Log.ShootWithoutHit = frame_ - r.ShootSince;
-            r.Log.ShootWithoutHitAt = frame_;
+        std::uint64_t& longest = pilot.State == PILOTSTATE::SHOOT ? r.Log.ShootWithoutHit : r.Log.FightWithoutHit;
+        std::uint64_t& at = pilot.State == PILOTSTATE::SHOOT ? r.Log.ShootWithoutHitAt : r.Log.FightWithoutHitAt;
+        if (frame_ - r.ShootSince > longest) {
+            longest = frame_ - r.ShootSince;
+            at = frame_;
         }
     } else {
         r.ShotAt.Reset();

@@ -46,6 +46,17 @@ struct PILOTLOG {
     /// The longest run of frames in the shooting state without a hit on the target.
     std::uint64_t ShootWithoutHit = 0;
     std::uint64_t ShootWithoutHitAt = 0;
+    /// The same in the dogfight (a fight that goes on without a hit on either side's target).
+    std::uint64_t FightWithoutHit = 0;
+    std::uint64_t FightWithoutHitAt = 0;
+    /// The longest stay in one state other than waiting (a pilot sitting in a state for
+    /// minutes), the state and the frame it ended or was last seen; and the most state changes
+    /// in any kWindowFrames whether the ship moved or not (a pilot flipping between states).
+    std::uint64_t LongestStay = 0;
+    PILOTSTATE LongestStayState = PILOTSTATE::IDLE;
+    std::uint64_t LongestStayAt = 0;
+    std::uint32_t BusiestChanges = 0;
+    std::uint64_t BusiestChangesAt = 0;
     /// Attack runs begun, and those that led to a shot at the target.
     std::uint32_t AttackRuns = 0, AttackRunsFired = 0;
     std::uint64_t StateChanges = 0;
@@ -99,6 +110,7 @@ private:
         float Condition = 0.0f;
         std::uint32_t RunPulls = 0;
         bool InRun = false;
+        std::uint64_t StateSince = 0;
     };
 
     RIVAL& RivalOf(std::uint32_t view);

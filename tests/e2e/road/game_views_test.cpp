@@ -168,16 +168,16 @@ TEST(GameViews, GrownStationOreFieldAndCockpit)
     const auto orange = [](int r, int g, int b) { return r > 150 && g > 80 && b < 120; };
     const auto frame = [](int r, int g, int b) { return b > 200 && g > 150 && r < 170; };
 
-    // The starting station: the headquarters at the centre, nothing yet at the lower left where
-    // the grown station's cargo port stands.
+    // The starting station: the headquarters at the centre, nothing yet at the left where the
+    // grown station's cargo port stands, out on the near side with its freighter's room.
     EXPECT_GT(Count(start, 265, 150, 375, 230, hull), 110 * 80 / 4);
-    EXPECT_LT(Count(start, 160, 280, 250, 380, lit), 90 * 100 / 10);
-    EXPECT_GT(Count(station, 160, 280, 250, 380, hull), 90 * 100 / 4);
+    EXPECT_LT(Count(start, 20, 260, 140, 360, lit), 120 * 100 / 10);
+    EXPECT_GT(Count(station, 20, 260, 140, 360, hull), 120 * 100 / 4);
     // The grown station fills the middle: the headquarters' blue hull at the centre, the other
     // parts lit around it; the sky below is black.
     EXPECT_GT(Count(station, 265, 150, 375, 230, hull), 110 * 80 / 4);
     EXPECT_GT(Count(station, 215, 180, 460, 290, lit), 245 * 110 / 3);
-    EXPECT_GT(Count(station, 30, 330, 200, 440, black), 170 * 110 * 3 / 4);
+    EXPECT_GT(Count(station, 200, 340, 460, 440, black), 260 * 100 * 3 / 4);
     // From behind the station: the station below the middle, the field's rocks above it.
     EXPECT_GT(Count(field, 150, 310, 450, 410, lit), 300 * 100 / 3);
     EXPECT_GT(Count(field, 280, 70, 360, 210, rock), 600);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "game/world/player_company.h"
 #include "tests/scripted_player/long_play.h"
 #include "tests/scripted_player/pilot_watch.h"
 #include "tests/scripted_player/size_watch.h"
@@ -34,6 +35,9 @@ constexpr std::uint64_t kLateFrom = 30 * kPerMinute;
 constexpr std::uint32_t kAtLeast = 2;
 // At least this share of the raiders' attack runs ends in a shot.
 constexpr double kFiredShare = 0.75;
+// A raid spoils one of the player's errands now and then; a player whose errands fail over and
+// over (a part it cannot place again, a jump that never opens) is stuck.
+constexpr std::uint32_t kMostSpoilt = 20;
 
 TEST(LongPlay, AnHourOfPlayKeepsEveryRivalCyclingAndTheGameFlat)
 {
@@ -48,6 +52,7 @@ TEST(LongPlay, AnHourOfPlayKeepsEveryRivalCyclingAndTheGameFlat)
     PLAYERHOUR player(kVisitAt, kVisitFrames);
     watch::PILOTWATCH pilots(kLateFrom);
     watch::SIZEWATCH sizes;
+    std::uint32_t held = 0;  // items in the inventory at the last frame
     GAMEDRIVE drive;
     drive.Frames = kMinutes * kPerMinute;
     drive.DrawEvery = 1000;
@@ -55,6 +60,7 @@ TEST(LongPlay, AnHourOfPlayKeepsEveryRivalCyclingAndTheGameFlat)
         if (!player.Frame())
             return false;
         pilots.Frame(frame);
+        held = PlayerCompany ? PlayerCompany->ItemCount() : 0;
         if (frame % kPerMinute == 0) {
             sizes.Sample();
             const std::uint64_t minute = frame / kPerMinute;
@@ -78,6 +84,8 @@ TEST(LongPlay, AnHourOfPlayKeepsEveryRivalCyclingAndTheGameFlat)
                 player.Counts.Boardings, player.Counts.Bought, player.Counts.Rebuilt, player.Counts.Visits,
                 player.Counts.Spoilt);
     EXPECT_EQ(player.Counts.Visits, kMinutes * kPerMinute > kVisitAt ? 1u : 0u);
+    EXPECT_LE(player.Counts.Spoilt, kMostSpoilt);
+    EXPECT_EQ(player.Counts.Rebuilt + held, player.Counts.Bought) << "parts of the chain bought and neither placed nor held";
 
     const std::vector<watch::PILOTLOG> logs = pilots.Logs();
     ASSERT_EQ(logs.size(), 3u);

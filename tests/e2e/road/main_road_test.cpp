@@ -229,10 +229,10 @@ TEST(MainRoad, FromTheLogoThroughBuildingMiningASaleShoppingAndAFightToQuit)
     Append(steps, BuildOnStartBeam(2, KIND_GENERATOR, QNVEC3(1, 0, 0)));
     Append(steps, BuildOnStartBeam(0, KIND_COLLSHIPDOCK, QNVEC3(1, 0, 0)));
     Append(steps, BuildOnStartBeam(1, KIND_PROCESSOR, QNVEC3(1, 0, 0)));
-    // Beam 3 is seen from outside the station along it; the cargo port goes on a free side of
-    // the processor's joint, reached with Tab from the joint's top.
+    // Beam 3 is seen from outside the station along it; the cargo port goes on the outer side of
+    // a joint grown out from the generator's, where its freighter's room keeps clear of the rest.
     Append(steps, BuildOnStartBeam(3, KIND_STORAGE, QNVEC3(0, 0, 0)));
-    Append(steps, BuildOnStartBeam(1, KIND_CARGOPORT, QNVEC3(0, 0, 0), false));
+    Append(steps, BuildOutFrom([] { return EndJoint(2); }, KIND_CARGOPORT, true));
     steps.push_back({"the chain is powered and the inventory empty", nullptr, 1, [] {
                          EXPECT_EQ(PlayerCompany->ItemCount(), 0u);
                          EXPECT_FALSE(Station()->Underpowered);

@@ -160,6 +160,7 @@ TEST(PilotCycle, NineAttackRunsInTenEndInAShot)
                  fired += l.AttackRunsFired;
              }
              std::printf("attack runs %u, %u of them fired\n", runs, fired);
+             log->Print(stdout);
              ASSERT_GE(runs, 4u);
              EXPECT_GE(double(fired), 0.9 * double(runs));
          }},

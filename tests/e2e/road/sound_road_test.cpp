@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -48,8 +49,9 @@ constexpr double kHeardLevel = -25.0;  // dB: a sound of the world nearby
 // left of it, so "silent" can mean silent. What is meant to stop is also checked stopped in the
 // log.
 constexpr double kSilentLevel = -45.0;
-// Money for the black market's station weapons and the build store's enhancer.
-constexpr float kCredit = 30000000.0f;
+// Money for the black market's station weapons (25M) and the build store's enhancer (10M), with
+// room for the repairs the station pays for in between.
+constexpr float kCredit = 45000000.0f;
 
 recorded::RECORDING Rec;
 
@@ -173,7 +175,9 @@ std::vector<ROADSTEP> MarketSteps(std::shared_ptr<std::uint64_t> mark, std::shar
     auto items = std::make_shared<std::uint32_t>(0);
     const STOREORDER& weapons = StoreOrders[STORE_STATIONWEAPONS];
     return {
-        {"money for the black market", [] { PlayerCompany->AddMoney(kCredit); }, 1, nullptr},
+        // A debt the station's repairs ran up is paid first: the enhancer has no store credit.
+        {"money for the black market", [] { PlayerCompany->AddMoney(kCredit - std::min(PlayerCompany->Money(), 0.0f)); }, 1,
+         nullptr},
         Flight("40 units in front of the black-market portal, nose on it",
                InTurn({[] {
                            const QNMATRIX b = PortalBarrier()->GetWorldMatrix();

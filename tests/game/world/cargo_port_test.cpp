@@ -220,4 +220,58 @@ TEST_F(CargoPortTest, ALostFreighterEndsTheVisitAndItsPodsWaitForTheNext)
     EXPECT_EQ(third->Slots.front(), 0u);
 }
 
+// The freighter's room beside a port is part of the port's box when the port is placed, not only
+// after: whichever of the port and a part in that room comes first, the other is refused as
+// blocked by a structure. A port built across its neighbours' places would keep them from being
+// built there again once they are gone.
+class CargoPortRoomTest : public stationtest::StationTest {
+protected:
+    void SetUp() override
+    {
+        StationTest::SetUp();
+        CARGOPORT::InstallMakers();
+        station = MakePlayerStation();
+        right = BuildAt(station, StartBeam(station, 1), 1, KIND_JOINT);
+        front = BuildAt(station, StartBeam(station, 0), 1, KIND_JOINT);
+        ASSERT_TRUE(right && front);
+    }
+    // The port on the outer side of the joint at x = 10, the dock reaching out along +x from the
+    // joint at z = 10: the dock keeps clear of the port's own body, not of its freighter's room
+    // (40 units on either side of the port, across the line of the start beam).
+    STATIONPART* Dock() { return BuildAt(station, front, Facing(front, QNVEC3(1, 0, 0)), KIND_COLLSHIPDOCK); }
+    STATIONPART* Port() { return BuildAt(station, right, Facing(right, QNVEC3(1, 0, 0)), KIND_CARGOPORT); }
+    void Remove(STATIONPART* part)
+    {
+        station->Select(part);
+        ASSERT_EQ(station->RemoveSelected(), std::uint32_t(PLACE_OK));
+        Frames(3);  // a removed part leaves its place two frames later
+    }
+
+    STATION* station = nullptr;
+    STATIONPART* right = nullptr;
+    STATIONPART* front = nullptr;
+};
+
+TEST_F(CargoPortRoomTest, APortAndAPartInItsFreightersRoomAreNeverBothBuiltWhicheverComesFirst)
+{
+    STATIONPART* dock = Dock();
+    ASSERT_NE(dock, nullptr) << PlacementMessage(station->Result);
+    Frame();
+    EXPECT_EQ(Port(), nullptr) << "a port was built with a dock in its freighter's room";
+    EXPECT_EQ(station->Result, std::uint32_t(PLACE_BLOCKED));
+    EXPECT_EQ(station->CargoPort.Get(), nullptr);
+
+    // The same places the other way round.
+    Remove(dock);
+    STATIONPART* port = Port();
+    ASSERT_NE(port, nullptr) << PlacementMessage(station->Result);
+    Frame();
+    EXPECT_EQ(Dock(), nullptr) << "a dock was built in the port's freighter room";
+    EXPECT_EQ(station->Result, std::uint32_t(PLACE_BLOCKED));
+
+    // Gone, the port leaves the room to the dock.
+    Remove(port);
+    EXPECT_NE(Dock(), nullptr) << PlacementMessage(station->Result);
+}
+
 }  // namespace
