@@ -34,35 +34,10 @@ trap cleanup EXIT
 fail() { echo "FAIL [$tag]: $*"; failures=$((failures + 1)); }
 note() { echo "[$tag] $*"; }
 
-for tool in Xvfb xdotool xwininfo import convert od dd; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-# The server picks a free display and names it on fd 3.
-start_server() {  # width height
-  Xvfb -screen 0 "${1}x${2}x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
-  server=$!
-  pids+=($server)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  if [ ! -s "$work/display" ]; then
-    echo "SKIP: Xvfb could not start: $(tail -3 "$work/xvfb.log")"
-    exit 77
-  fi
-  export DISPLAY=":$(head -1 "$work/display")"
-  unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-  export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-}
-
-start_openbox() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return
-    sleep 0.1
-  done
-  fail "openbox did not start"
-  exit 1
-}
+here=$(dirname "$0")
+source "$here/x_server.sh"
+x_require Xvfb xdotool xwininfo import convert od dd
+x_fit_machine
 
 # The program runs with its own temporary path, so what it leaves there can be seen.
 start_game() {  # program
@@ -129,8 +104,8 @@ screen_box() {
 lose_display() {
   local how=$1 depth=$2 wm=$3
   width=800 height=600
-  start_server $width $height
-  [ "$wm" = openbox ] && start_openbox
+  x_start_server $width $height
+  [ "$wm" = openbox ] && x_start_openbox
   start_game "$corvane"
   window=$(timeout 120 xdotool search --sync --onlyvisible --name "C O R V A N E" 2>/dev/null | head -1)
   [ -n "$window" ] || { fail "no window"; show_log; exit 1; }
@@ -204,7 +179,7 @@ error_box() {
   printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $((v >> 8 & 255)) $((v >> 16 & 255)) $((v >> 24 & 255)))" |
     dd of="$copy" bs=1 seek=$((start + 8)) conv=notrunc status=none
 
-  start_server "$width" "$height"
+  x_start_server "$width" "$height"
   start_game "$copy"
   local box
   # The box names itself in UTF-8 only, which xdotool's search does not read.

@@ -49,31 +49,11 @@ trap cleanup EXIT
 fail() { echo "FAIL [$tag]: $*"; failures=$((failures + 1)); }
 note() { echo "[$tag] $*"; }
 
-for tool in Xvfb xdotool import convert xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-# The server picks a free display and names it on fd 3.
-Xvfb -screen 0 "${width}x${height}x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  echo "SKIP: Xvfb could not start: $(tail -3 "$work/xvfb.log")"
-  exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-
-if [ "$wm" = openbox ]; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { fail "openbox did not start"; exit 1; }
-fi
+source "$(dirname "$0")/x_server.sh"
+x_require Xvfb xdotool import convert xwininfo xprop
+x_fit_machine
+x_start_server "$width" "$height"
+[ "$wm" = openbox ] && x_start_openbox
 
 "$corvane" >"$work/corvane.log" 2>&1 &
 game=$!

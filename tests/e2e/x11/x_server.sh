@@ -1,0 +1,57 @@
+# The X server the e2e scripts play at, sourced by them. The caller defines `work` (a scratch
+# folder), the array `pids` (processes to end on exit, last first) and `fail MESSAGE`.
+#
+#   x_require TOOL...         exit 77 (skipped) when one is not installed
+#   x_start_server W H        Xvfb at W x H x 24 on a free display; DISPLAY exported, `server`
+#                             set; exit 77 when it cannot start
+#   x_start_openbox           openbox on that display, waited for until it manages windows
+#   x_fit_machine             the software renderer's threads fitted to the processors free now
+
+x_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+}
+
+# The server picks a free display and names it on fd 3.
+x_start_server() {  # width height
+  Xvfb -screen 0 "${1}x${2}x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
+  server=$!
+  pids+=($server)
+  local _
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  if [ ! -s "$work/display" ]; then
+    echo "SKIP: Xvfb could not start: $(tail -3 "$work/xvfb.log")"
+    exit 77
+  fi
+  export DISPLAY=":$(head -1 "$work/display")"
+  unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+  export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+}
+
+x_start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  local _
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+  exit 1
+}
+
+# The software renderer starts a drawing thread per processor; on a machine whose processors
+# are taken by others those threads queue behind them and a frame waits for the slowest. Use
+# the processors the load leaves free (at least one), unless the caller chose a count.
+x_fit_machine() {
+  [ -n "${LP_NUM_THREADS:-}" ] && return 0
+  local cpus load
+  cpus=$(nproc)
+  load=$(awk '{ printf "%d", $1 + 0.5 }' /proc/loadavg)
+  local free=$((cpus - load))
+  ((free < 1)) && free=1
+  ((free > cpus)) && free=$cpus
+  export LP_NUM_THREADS=$free
+}
