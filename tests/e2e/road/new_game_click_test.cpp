@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_driver.h"
 #include "engine/input/qninput.h"
@@ -84,6 +86,68 @@ TEST(NewGameClick, AShortClickOnTheDrawnButtonStartsAGameThatHoldsThePointer)
     EXPECT_TRUE(captured);
     EXPECT_TRUE(pauses);
     EXPECT_EQ(cursor, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// What holds the pointer at a frame: the window's grab, an exclusive (relative) mouse, and
+// whether the system cursor shows (in the game relative mode hides it where there is one).
+struct POINTERHOLD {
+    std::string Scene;
+    bool Captured = false, Exclusive = false, Relative = false, Shown = false;
+};
+
+POINTERHOLD PointerHold()
+{
+    POINTERHOLD h;
+    h.Scene = QNSCENE::Current ? QNSCENE::Current->Name().Text() : "";
+    h.Captured = PlatformCursorCaptured();
+    const PlatformMouse* mouse = QNMOUSE::Device();
+    h.Exclusive = mouse && mouse->Exclusive();
+    h.Relative = mouse && mouse->RelativeMode();
+    h.Shown = PlatformCursorShown();
+    return h;
+}
+
+// The game holds the pointer; the menu over it and the build store let it go (a cursor that
+// moves freely over their buttons), and the game takes it back each time it returns.
+TEST(NewGameClick, TheMenuAndTheStoreReleaseThePointerTheGameHolds)
+{
+    // The keys pressed in turn, and the scene each one leads to.
+    const std::vector<std::pair<SDL_Keycode, const char*>> steps = {
+        {SDLK_ESCAPE, "MAINMENU"}, {SDLK_ESCAPE, "SPACE"}, {SDLK_F2, "STORE"}, {SDLK_ESCAPE, "SPACE"},
+        {SDLK_ESCAPE, "MAINMENU"}, {SDLK_ESCAPE, "SPACE"}};
+    constexpr std::uint64_t kStart = 40, kEvery = 30, kLook = 20;
+    std::vector<POINTERHOLD> seen;
+    POINTERHOLD first;
+    GAMEDRIVE drive;
+    drive.Frames = kStart + kEvery * steps.size() + 1;
+    drive.OnFrame = [&](std::uint64_t frame, const GAMEDRIVERTIMES&) {
+        if (frame == 1)
+            first = PointerHold();
+        if (frame >= kStart && (frame - kStart) % kEvery == 0 && (frame - kStart) / kEvery < steps.size())
+            DriverScript()->KeyPress(steps[(frame - kStart) / kEvery].first, KMOD_NONE, DriverScript()->Pass() + 1);
+        if (frame > kStart && (frame - kStart) % kEvery == kLook)
+            seen.push_back(PointerHold());
+        return true;
+    };
+    ASSERT_EQ(DriveHeadlessGame(drive, nullptr), 0);
+    EXPECT_EQ(first.Scene, "SPACE");
+    EXPECT_TRUE(first.Captured && first.Exclusive);
+    ASSERT_EQ(seen.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const POINTERHOLD& h = seen[i];
+        ASSERT_EQ(h.Scene, steps[i].second) << "step " << i;
+        const bool game = h.Scene == "SPACE";
+        EXPECT_EQ(h.Captured, game) << h.Scene << " (step " << i << "): the window's grab";
+        EXPECT_EQ(h.Exclusive, game) << h.Scene << " (step " << i << "): the exclusive mouse";
+        if (!game) {
+            EXPECT_TRUE(h.Shown) << h.Scene << " (step " << i << "): the system cursor";
+            EXPECT_FALSE(h.Relative) << h.Scene << " (step " << i << "): relative mouse mode";
+        }
+    }
 }
 
 }  // namespace
