@@ -19,16 +19,28 @@
 # left with Enter; the build store opened and a product clicked (name and price drawn), Escape
 # to the menu, and QUIT from there.
 # Exit 77 (skipped) only when no X server can be started.
-# The game runs on its real clock at a software-rendered server, so a whole game that failed is
-# played once more on a fresh server; its first failure stays in the log above the second play.
+# A game that fails is played once more on a fresh server, to tell a fault that comes back from
+# one that does not; the test fails either way, and the summary at the end names the first
+# play's failures.
 set -uo pipefail
 
+# SCENARIO_SELF: what plays the game (this script; a stand-in where the retry is tested).
 if [ "${6:-}" = game ] && [ -z "${SCENARIO_PLAY:-}" ]; then
-  SCENARIO_PLAY=1 "$0" "$@"
-  status=$?
-  ((status == 0 || status == 77)) && exit $status
-  echo "[${3}x${4}-${5}-game] the game failed at its first play (status $status); playing it again"
-  SCENARIO_PLAY=2 exec "$0" "$@"
+  self=${SCENARIO_SELF:-$0}
+  first=$(mktemp)
+  SCENARIO_PLAY=1 "$self" "$@" | tee "$first"
+  status=${PIPESTATUS[0]}
+  if ((status == 0 || status == 77)); then rm -f "$first"; exit "$status"; fi
+  tag="${3}x${4}-${5}-game"
+  echo "[$tag] the game failed at its first play (status $status); playing it again"
+  SCENARIO_PLAY=2 "$self" "$@"
+  again=$?
+  echo "=== summary [$tag]"
+  echo "FAIL [$tag]: the first play failed:"
+  grep "^FAIL" "$first" | sed 's/^/  /'
+  ((again == 0)) && echo "[$tag] the second play passed" || echo "FAIL [$tag]: the second play failed too (status $again)"
+  rm -f "$first"
+  exit 1
 fi
 
 corvane=$1 player=$2 width=$3 height=$4 wm=$5 depth=$6
@@ -241,6 +253,7 @@ if [ "$depth" = game ]; then
     note "$* ($(($(date +%s) - started)) s)"
   }
   play cursor hidden
+  play pointer held
   play suit-build
   play mercenaries
   play board
@@ -249,6 +262,7 @@ if [ "$depth" = game ]; then
   xdotool key F2
   sleep 3
   "$player" "$window" cursor visible || fail "no cursor over the build store"
+  "$player" "$window" pointer free || fail "the build store left the pointer held"
   shot store
   store=$last
   read -r sx sy <<<"$(screen_xy $((-587 + 147)) $((396 - 110)))"  # the first product slot
@@ -273,6 +287,17 @@ if [ "$depth" = game ]; then
   done
   ((quit_seen)) || fail "no menu with its QUIT after Escape"
   "$player" "$window" cursor visible || fail "no cursor over the menu over the game"
+  "$player" "$window" pointer free || fail "the menu over the game left the pointer held"
+  # After the flight the menu takes the pointer as the first one did: QUIT lights under it.
+  quit_probe="$((qbx + qbw / 4)) $((qby + 4)) $((qbw / 2)) $((qbh - 8))"
+  point $((qbx + qbw / 2)) $((qby + qbh / 2))
+  quit_lit=0
+  for _ in $(seq 10); do
+    shot quit-over-game
+    if is_lit $quit_probe; then quit_lit=1; break; fi
+    sleep 0.3
+  done
+  ((quit_lit)) || fail "QUIT not lit under the pointer in the menu over the game"
 fi
 
 quit_from_menu

@@ -6,6 +6,7 @@
 //
 // Commands (each from where the one before it leaves the game):
 //   cursor visible|hidden   the cursor the server shows over the window: an image, or none
+//   pointer held|free       whether a client (the game) holds the pointer grabbed
 //   suit-build              from a new game: the arrow keys turn the suit to the station, the
 //                           pointer aims at a start beam, the left button extends it with a joint
 //                           and 1 places the first item (the generator) there, Tab moving the
@@ -382,6 +383,11 @@ int main(int argc, char** argv)
         const bool visible = c.Opaque >= 20;
         std::printf("x11-player: cursor %dx%d, %d pixels seen\n", c.Width, c.Height, c.Opaque);
         return visible == (std::strcmp(argv[3], "visible") == 0) ? 0 : 1;
+    }
+    if (command == "pointer" && argc > 3) {
+        const bool held = x.PointerGrabbed();
+        std::printf("x11-player: the pointer is %s\n", held ? "held" : "free");
+        return held == (std::strcmp(argv[3], "held") == 0) ? 0 : 1;
     }
     if (command == "board")
         return Board(pilot, argc > 3 && std::strcmp(argv[3], "undocked") == 0);

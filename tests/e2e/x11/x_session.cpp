@@ -265,4 +265,14 @@ bool XSESSION::Focused() const
     return false;
 }
 
+bool XSESSION::PointerGrabbed() const
+{
+    const int result = XGrabPointer(display_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                     CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabPointer(display_, CurrentTime);
+    Flush();
+    return result == AlreadyGrabbed || result == GrabFrozen;
+}
+
 }  // namespace xplay

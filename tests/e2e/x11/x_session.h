@@ -81,6 +81,9 @@ public:
     CURSORLOOK Cursor() const;
     /// Whether the game window holds the input focus.
     bool Focused() const;
+    /// Whether some client holds the pointer grabbed: a grab of this session's own is refused
+    /// then (and let go at once when granted).
+    bool PointerGrabbed() const;
 
 private:
     void Flush() const;
