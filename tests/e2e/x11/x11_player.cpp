@@ -7,6 +7,7 @@
 // Commands (each from where the one before it leaves the game):
 //   cursor visible|hidden   the cursor the server shows over the window: an image, or none
 //   pointer held|free       whether a client (the game) holds the pointer grabbed
+//   wait MS                 MS milliseconds of the game's time (its presented frames)
 //   suit-build              from a new game: the arrow keys turn the suit to the station, the
 //                           pointer aims at a start beam, the left button extends it with a joint
 //                           and 1 places the first item (the generator) there, Tab moving the
@@ -383,6 +384,12 @@ int main(int argc, char** argv)
         const bool visible = c.Opaque >= 20;
         std::printf("x11-player: cursor %dx%d, %d pixels seen\n", c.Width, c.Height, c.Opaque);
         return visible == (std::strcmp(argv[3], "visible") == 0) ? 0 : 1;
+    }
+    if (command == "wait" && argc > 3) {
+        x.WaitGame(std::atoi(argv[3]));
+        std::printf("x11-player: %lld ms of game time took %lld ms, %lld frames (%lld too long to count)\n",
+                    x.GameWaited(), x.WallWaited(), x.Frames(), x.LongFrames());
+        return 0;
     }
     if (command == "pointer" && argc > 3) {
         const bool held = x.PointerGrabbed();

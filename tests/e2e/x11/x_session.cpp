@@ -4,17 +4,75 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace xplay {
 
-void Sleep(int ms)
+namespace {
+
+XSESSION* g_clock = nullptr;
+
+void WallSleep(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The DAMAGE extension's few calls, opened at run time.
+struct DAMAGEAPI {
+    Bool (*QueryExtension)(Display*, int*, int*) = nullptr;
+    XID (*Create)(Display*, Drawable, int) = nullptr;
+    void (*Subtract)(Display*, XID, XID, XID) = nullptr;
+    void (*Destroy)(Display*, XID) = nullptr;
+};
+constexpr int kDamageReportNonEmpty = 3;
+constexpr int kDamageNotify = 0;
+struct DAMAGENOTIFY {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Drawable drawable;
+    XID damage;
+    int level;
+    Bool more;
+    Time timestamp;
+    XRectangle area, geometry;
+};
+
+const DAMAGEAPI* Damage()
+{
+    static DAMAGEAPI api;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (void* lib = dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL)) {
+            api.QueryExtension = reinterpret_cast<decltype(api.QueryExtension)>(dlsym(lib, "XDamageQueryExtension"));
+            api.Create = reinterpret_cast<decltype(api.Create)>(dlsym(lib, "XDamageCreate"));
+            api.Subtract = reinterpret_cast<decltype(api.Subtract)>(dlsym(lib, "XDamageSubtract"));
+            api.Destroy = reinterpret_cast<decltype(api.Destroy)>(dlsym(lib, "XDamageDestroy"));
+        }
+    }
+    return api.QueryExtension && api.Create && api.Subtract && api.Destroy ? &api : nullptr;
+}
+
+// The game's longest step: a frame longer than this moves nothing.
+constexpr unsigned long kLongestStep = 250;
+
+}  // namespace
+
+void Sleep(int ms)
+{
+    if (g_clock)
+        g_clock->WaitGame(ms);
+    else
+        WallSleep(ms);
 }
 
 long long Now()
@@ -46,12 +104,63 @@ bool XSESSION::Open(::Window window)
     XGetWindowAttributes(display_, root_, &r);
     width_ = r.width;
     height_ = r.height;
+    int damageError = 0;
+    if (const DAMAGEAPI* d = Damage(); d && d->QueryExtension(display_, &damageEvent_, &damageError)) {
+        damage_ = d->Create(display_, window_, kDamageReportNonEmpty);
+        Flush();
+    }
+    g_clock = this;
     return true;
+}
+
+void XSESSION::TrackDamage()
+{
+    while (XPending(display_)) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type != damageEvent_ + kDamageNotify)
+            continue;
+        static_assert(sizeof(DAMAGENOTIFY) <= sizeof(XEvent));
+        DAMAGENOTIFY n;
+        std::memcpy(&n, &e, sizeof n);
+        Damage()->Subtract(display_, damage_, None, None);
+        XFlush(display_);
+        const unsigned long t = n.timestamp;
+        ++frames_;
+        if (lastFrame_ && t > lastFrame_ && t - lastFrame_ <= kLongestStep)
+            gameWaited_ += static_cast<long long>(t - lastFrame_);
+        else if (lastFrame_)
+            ++longFrames_;
+        lastFrame_ = t;
+    }
+}
+
+void XSESSION::WaitGame(int ms)
+{
+    const long long start = Now();
+    if (!damage_ || ms <= 0) {
+        WallSleep(std::max(ms, 0));
+        wallWaited_ += Now() - start;
+        gameWaited_ += std::max(ms, 0);
+        return;
+    }
+    TrackDamage();
+    const long long from = gameWaited_;
+    const long long cap = start + 8LL * ms + 2000;
+    while (gameWaited_ - from < ms && Now() < cap) {
+        WallSleep(2);
+        TrackDamage();
+    }
+    wallWaited_ += Now() - start;
 }
 
 XSESSION::~XSESSION()
 {
+    if (g_clock == this)
+        g_clock = nullptr;
     if (display_) {
+        if (damage_)
+            Damage()->Destroy(display_, damage_);
         ReleaseAll();
         XCloseDisplay(display_);
     }
@@ -179,7 +288,7 @@ void XSESSION::KeyUp(const char* key)
 void XSESSION::Tap(const char* key, int ms)
 {
     KeyDown(key);
-    Sleep(ms);
+    WaitGame(ms);
     KeyUp(key);
 }
 
@@ -211,7 +320,7 @@ void XSESSION::Button(int button, bool down)
 void XSESSION::Click(int button, int ms)
 {
     Button(button, true);
-    Sleep(ms);
+    WaitGame(ms);
     Button(button, false);
 }
 

@@ -78,6 +78,19 @@ public:
     /// Releases every key this session holds.
     void ReleaseAll();
 
+    /// Waits until the game has run `ms` milliseconds of its own time: the frames the window
+    /// presents (the server's damage reports) count with their length, but a frame longer than
+    /// the game's longest step (0.25 s) does not, as the game stands still over it. A game that
+    /// presents nothing is waited on for at most 8 times `ms` and 2 s. Wall time where the
+    /// server reports no damage.
+    void WaitGame(int ms);
+    /// Game time waited through so far and the wall time it took (milliseconds).
+    long long GameWaited() const { return gameWaited_; }
+    long long WallWaited() const { return wallWaited_; }
+    /// Frames seen presented, and of them those too long to move the game.
+    long long Frames() const { return frames_; }
+    long long LongFrames() const { return longFrames_; }
+
     CURSORLOOK Cursor() const;
     /// Whether the game window holds the input focus.
     bool Focused() const;
@@ -92,8 +105,15 @@ private:
     ::Window root_ = 0;
     int width_ = 0, height_ = 0;
     std::vector<std::string> held_;
+    unsigned long damage_ = 0;  // the window's damage object (0: no damage reports)
+    int damageEvent_ = 0;
+    unsigned long lastFrame_ = 0;  // server time of the last frame presented
+    long long gameWaited_ = 0, wallWaited_ = 0, frames_ = 0, longFrames_ = 0;
+    void TrackDamage();
 };
 
+/// Waits `ms` milliseconds of the game's time when a session is open (XSESSION::WaitGame), of
+/// the wall clock before.
 void Sleep(int ms);
 /// Milliseconds of a monotonic clock.
 long long Now();
