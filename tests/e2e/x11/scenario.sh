@@ -7,9 +7,9 @@
 #
 #   scenario.sh CORVANE PLAYER WIDTH HEIGHT none|openbox menu|game
 #
-# "menu": logo skipped by a click, every menu button highlighted under the pointer (its centre
-# and its corners, not just outside), the window's corners, the menu's cursor shown, QUIT:
-# status 0.
+# "menu": logo skipped by a click, the pointer the logo held let go, every menu button
+# highlighted under the pointer (its centre and its corners, not just outside), the window's
+# corners, the menu's cursor shown, QUIT: status 0.
 # "game" adds: NEW GAME clicked with a real click; in the suit (no cursor shown) the arrow keys
 # turn it to the station, the pointer aims it at a beam, the left button extends the beam and
 # the generator and then the collector-ship dock are placed on the new joints by number keys
@@ -17,7 +17,8 @@
 # (F3): the ship dragged onto a hire window and the window dragged onto DISMISS; the free ship
 # undocked with Space, reached by W and boarded with Enter; flown by W, D and an arrow key and
 # left with Enter; the build store opened and a product clicked (name and price drawn), Escape
-# to the menu, and QUIT from there.
+# to the menu, QUIT lit under the pointer there, and QUIT clicked. The game holds the pointer
+# (grabbed: no other client can grab it), the store and the menu over the game let it go.
 # Exit 77 (skipped) only when no X server can be started.
 # A game that fails is played once more on a fresh server, to tell a fault that comes back from
 # one that does not; the test fails either way, and the summary at the end names the first
@@ -175,6 +176,8 @@ note "menu ${ms} ms after the click on the logo"
 # The X server shows the menu's cursor (its image is the server's, not in the screenshots).
 point $((nbx + nbw / 2)) $((nby + nbh + 40))
 "$player" "$window" cursor visible || fail "no cursor over the menu"
+# The logo held the pointer; the menu lets it go.
+"$player" "$window" pointer free || fail "the menu left the pointer held"
 
 # --- Every button highlights under the pointer, at its centre and corners, not outside ---
 highlight_test() {  # name x y w h
