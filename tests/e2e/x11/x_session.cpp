@@ -288,7 +288,7 @@ void XSESSION::KeyUp(const char* key)
 void XSESSION::Tap(const char* key, int ms)
 {
     KeyDown(key);
-    WaitGame(ms);
+    WallSleep(ms);
     KeyUp(key);
 }
 
@@ -320,7 +320,7 @@ void XSESSION::Button(int button, bool down)
 void XSESSION::Click(int button, int ms)
 {
     Button(button, true);
-    WaitGame(ms);
+    WallSleep(ms);
     Button(button, false);
 }
 

@@ -64,13 +64,14 @@ public:
 
     void KeyDown(const char* key);
     void KeyUp(const char* key);
-    /// Holds `key` for `ms` milliseconds (a tap shorter than a frame still counts once).
+    /// Holds `key` for `ms` milliseconds of the wall clock (a tap shorter than a frame still
+    /// counts once; a hold that is to move the game waits on its time: KeyDown, Sleep, KeyUp).
     void Tap(const char* key, int ms = 20);
     void MoveTo(int x, int y);
     /// Moves the pointer by (dx, dy) pixels (under a captured pointer: relative motion).
     void MoveBy(int dx, int dy);
     void Button(int button, bool down);
-    /// Down and up `ms` apart where the pointer is.
+    /// Down and up `ms` apart (wall clock) where the pointer is.
     void Click(int button = 1, int ms = 30);
     /// Presses the left button at (x0, y0), moves with it held to (x1, y1) in `steps` moves
     /// and lets go there.
