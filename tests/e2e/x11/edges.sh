@@ -37,7 +37,6 @@ note() { echo "[$tag] $*"; }
 here=$(dirname "$0")
 source "$here/x_server.sh"
 x_require Xvfb xdotool xwininfo import convert od dd
-x_fit_machine
 
 # The program runs with its own temporary path, so what it leaves there can be seen.
 start_game() {  # program

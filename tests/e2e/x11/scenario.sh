@@ -64,7 +64,6 @@ note() { echo "[$tag] $*"; }
 
 source "$(dirname "$0")/x_server.sh"
 x_require Xvfb xdotool import convert xwininfo xprop
-x_fit_machine
 x_start_server "$width" "$height"
 [ "$wm" = openbox ] && x_start_openbox
 

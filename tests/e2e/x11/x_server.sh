@@ -5,7 +5,6 @@
 #   x_start_server W H        Xvfb at W x H x 24 on a free display; DISPLAY exported, `server`
 #                             set; exit 77 when it cannot start
 #   x_start_openbox           openbox on that display, waited for until it manages windows
-#   x_fit_machine             the software renderer's threads fitted to the processors free now
 
 x_require() {
   local tool
@@ -40,18 +39,4 @@ x_start_openbox() {
   done
   fail "openbox did not start"
   exit 1
-}
-
-# The software renderer starts a drawing thread per processor; on a machine whose processors
-# are taken by others those threads queue behind them and a frame waits for the slowest. Use
-# the processors the load leaves free (at least one), unless the caller chose a count.
-x_fit_machine() {
-  [ -n "${LP_NUM_THREADS:-}" ] && return 0
-  local cpus load
-  cpus=$(nproc)
-  load=$(awk '{ printf "%d", $1 + 0.5 }' /proc/loadavg)
-  local free=$((cpus - load))
-  ((free < 1)) && free=1
-  ((free > cpus)) && free=$cpus
-  export LP_NUM_THREADS=$free
 }
