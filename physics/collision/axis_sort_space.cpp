@@ -43,7 +43,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <typeinfo>
 
 #include "physics/collision/error.h"
 #include "physics/collision/model.h"
@@ -1054,7 +1053,7 @@ bool McdAxisSortSpace::UpdateObject(int id, void* argument)
     return true;
 }
 
-bool McdAxisSortSpace::UpdateAllObjects(void* argument)
+bool McdAxisSortSpace::UpdateAwakeObjects(void* argument)
 {
     if (!updateFn_)
         return false;
@@ -1114,7 +1113,7 @@ bool McdAxisSortSpace::IsPairEnabled(int a, int b)
 
 // Phases.
 
-bool McdAxisSortSpace::BeginChanges()
+bool McdAxisSortSpace::BeginChangesFully()
 {
     if (RefuseWhileReporting("McdAxisSortSpace::BeginChanges"))
         return false;
@@ -1137,14 +1136,6 @@ bool McdAxisSortSpace::BeginChanges()
     return true;
 }
 
-bool McdAxisSortSpace::EndChanges()
-{
-    if (RefuseWhileReporting("McdAxisSortSpace::EndChanges"))
-        return false;
-    changing_ = 0;
-    return true;
-}
-
 void McdAxisSortSpace::BuildReportOrder()
 {
     int n = 0;
@@ -1164,47 +1155,10 @@ void McdAxisSortSpace::BuildReportOrder()
     reportValid_ = true;
 }
 
-// Every record continuing: the batch the walk below would give, from the report order.
-inline int McdAxisSortSpace::CopyReportOrder(McdSpacePairIterator* it, McdPairContainer* c)
+// A batch past the inline copy: the report order rebuilt when every record is continuing,
+// else the walk over the buckets.
+int McdAxisSortSpace::GetPairsFully(McdSpacePairIterator* it, McdPairContainer* c)
 {
-    // Where the walk would resume: at the iterator's node, else after its bucket.
-    int from = reportCount_;
-    if (it->node)
-        from = static_cast<const PairNode*>(it->node)->reportIndex;
-    else if (it->bucket < 0)
-        from = 0;
-    else if (it->bucket < static_cast<int>(bucketCount_))
-        from = bucketStart_[it->bucket + 1];
-    const int take = std::min(c->size, reportCount_ - from);
-    c->newFirst = c->continuingFirst = c->size - take;
-    if (take == 0) {
-        it->bucket = static_cast<int>(bucketCount_);
-        it->node = nullptr;
-        return 0;
-    }
-    // The walk fills the container from its back: the stored order, read forward.
-    McdModelPair* const* in = reportOrder_ + (reportCount_ - from - take);
-    McdModelPair** out = c->array + c->newFirst;
-    if (take > 32)
-        std::memcpy(out, in, sizeof(McdModelPair*) * static_cast<std::size_t>(take));
-    else
-        for (int j = 0; j < take; ++j)
-            out[j] = in[j];
-    // The iterator stops after the last record taken: on its successor in the same bucket.
-    const int next = from + take;
-    it->bucket = reportBucket_[next - 1];
-    it->node = next < reportCount_ && reportBucket_[next] == it->bucket ? NodeOf(in[-1]) : nullptr;
-    // A full container may have more to follow, as with the walk.
-    return take == c->size ? 1 : 0;
-}
-
-int McdAxisSortSpace::GetPairs(McdSpacePairIterator* it, McdPairContainer* c)
-{
-    c->endedCount = 0;
-    c->reserved = 0;
-    c->newFirst = c->continuingFirst = c->continuingEnd = c->size;
-    if (c->size <= 0 || !c->array)
-        return 0;
     if (newList_.next == &newList_ && endedList_.next == &endedList_) {
         if (!reportValid_)
             BuildReportOrder();
@@ -1254,11 +1208,10 @@ McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int 
 
 int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
 {
-    // The class is final: a type comparison is enough, and cheaper than a cast that searches.
-    if (!space || typeid(*space) != typeid(McdAxisSortSpace)) {
+    if (!space || !space->AxisSort()) {
         container->endedCount = 0;
         container->newFirst = container->continuingFirst = container->continuingEnd = container->size;
         return 0;
     }
-    return static_cast<McdAxisSortSpace*>(space)->GetPairs(iterator, container);
+    return space->AxisSort()->GetPairs(iterator, container);
 }
