@@ -265,6 +265,16 @@ private:
     int* indexEntries_[3] = {nullptr, nullptr, nullptr};
     MeReal* indexValues_[3] = {nullptr, nullptr, nullptr};
     int indexCount_[3] = {0, 0, 0};
+    /// Per axis the min entries alone, with their object's bounds on the two other axes as
+    /// they were at the rebuild, so a placement's query reads them in one sweep of memory.
+    struct Start {
+        MeReal value;
+        int id;
+        MeReal other[4];  ///< min and max on axis k + 1, then on axis k + 2
+    };
+    Start* starts_[3] = {nullptr, nullptr, nullptr};
+    MeReal* startValues_[3] = {nullptr, nullptr, nullptr};
+    int startCount_[3] = {0, 0, 0};
     Box* indexedBoxes_ = nullptr;      ///< per id: its box when indexed
     MeU8* indexStates_ = nullptr;      ///< per id: 1 its entries hold, 2 listed as placed since, 0 neither
     MeReal drift_[3] = {0, 0, 0};      ///< bound on how far indexed endpoints moved since
