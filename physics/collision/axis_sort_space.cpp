@@ -671,10 +671,12 @@ void McdAxisSortSpace::RebuildIndex()
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
-        LayOut(k);
+        // Laid out, the list is the array's first `listed` endpoints in order.
+        const std::uint32_t listed = LayOut(k);
         int n = 0, m = 0;
         // Placed endpoints only: the parked ones of objects not yet placed sit at the end.
-        for (Endpoint* e = Next(k, Low(k)); !IsSentinel(e); e = Next(k, e)) {
+        for (std::uint32_t i = 0; i < listed; ++i) {
+            const Endpoint* e = &ends_[k][i];
             if (!objects_[Owner(e)].placed)
                 continue;
             indexEntries_[k][n] = e->tag;
@@ -709,7 +711,7 @@ void McdAxisSortSpace::RebuildIndex()
 
 // The endpoints of the list in list order from place 0, then those off the list (of free
 // ids); links and places follow.
-void McdAxisSortSpace::LayOut(int k)
+std::uint32_t McdAxisSortSpace::LayOut(int k)
 {
     const std::uint32_t count = 2 * static_cast<std::uint32_t>(capacity_);
     const std::uint32_t low = count, high = count + 1;
@@ -733,6 +735,7 @@ void McdAxisSortSpace::LayOut(int k)
     }
     ends[low].next = listed ? 0 : high;
     ends[high].prev = listed ? listed - 1 : low;
+    return listed;
 }
 
 // The index is worth rebuilding once indexed objects moved by about half the longest box.
@@ -756,7 +759,7 @@ int LowerBound(const MeReal* values, int count, MeReal value)
     int length = count;
     while (length > 1) {
         const int half = length / 2;
-        base = base[half - 1] < value ? base + half : base;
+        base += half & -static_cast<int>(base[half - 1] < value);
         length -= half;
     }
     return static_cast<int>(base - values) + (*base < value ? 1 : 0);

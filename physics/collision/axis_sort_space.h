@@ -206,7 +206,8 @@ private:
     void PlaceEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     bool LongMove(int id, const MeReal min[3], const MeReal max[3]) const;
     void RebuildIndex();
-    void LayOut(int axis);
+    /// Lays the list out in array order; returns its length.
+    std::uint32_t LayOut(int axis);
     bool DriftedFar() const;
     int IndexLowerBound(int axis, MeReal value) const;
     Endpoint* FirstFrom(int axis, MeReal value, bool above);
