@@ -629,31 +629,48 @@ void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal m
             const Box& at = indexedBoxes_[id];
             drift_[k] = std::max(drift_[k], std::max(std::fabs(newMin - at.min[k]), std::fabs(newMax - at.max[k])));
         }
-        // Whichever endpoint leads the motion moves first, so neither passes its partner.
+        // Whichever endpoint leads the motion moves first, so neither passes its partner. A
+        // sweep starts only when the endpoint passes its neighbour, as it mostly does not.
+        const auto maxUp = [&](const MeReal* skip) {
+            if (Next(k, hi)->value <= newMax)
+                MaxUp(k, hi, skip);
+        };
+        const auto maxDown = [&](bool skip) {
+            if (Prev(k, hi)->value > newMax)
+                MaxDown(k, hi, skip);
+        };
+        const auto minUp = [&](bool skip) {
+            if (Next(k, lo)->value < newMin)
+                MinUp(k, lo, skip);
+        };
+        const auto minDown = [&](const MeReal* skip) {
+            if (Prev(k, lo)->value >= newMin)
+                MinDown(k, lo, skip);
+        };
         if (newMin >= oldMax) {
             const bool together = newMax > oldMax && newMin > oldMin;
             if (together)
                 NextStamp();
             if (newMax > oldMax)
-                MaxUp(k, hi, together ? &newMin : nullptr);
+                maxUp(together ? &newMin : nullptr);
             else if (newMax < oldMax)
-                MaxDown(k, hi, false);
+                maxDown(false);
             if (newMin < oldMin)
-                MinDown(k, lo, nullptr);
+                minDown(nullptr);
             else if (newMin > oldMin)
-                MinUp(k, lo, together);
+                minUp(together);
         } else {
             const bool together = newMin < oldMin && newMax < oldMax;
             if (together)
                 NextStamp();
             if (newMin < oldMin)
-                MinDown(k, lo, together ? &newMax : nullptr);
+                minDown(together ? &newMax : nullptr);
             else if (newMin > oldMin)
-                MinUp(k, lo, false);
+                minUp(false);
             if (newMax > oldMax)
-                MaxUp(k, hi, nullptr);
+                maxUp(nullptr);
             else if (newMax < oldMax)
-                MaxDown(k, hi, together);
+                maxDown(together);
         }
     }
 }
