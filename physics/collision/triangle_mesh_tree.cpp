@@ -74,6 +74,8 @@ private:
 
 // Min-heap order by node index, which is depth-first order.
 bool Later(const BuildEntry& a, const BuildEntry& b) { return a.node > b.node; }
+// Max-heap order by triangle count: boxes fitted side by side then have similar corner counts.
+bool Fewer(const BuildEntry& a, const BuildEntry& b) { return a.count < b.count; }
 
 MeReal Dot3(const MeReal a[3], const MeReal b[3]) { return MeVector3Dot(a, b); }
 
@@ -217,7 +219,7 @@ struct Builder {
     int* scratch;
     MeReal* mids;
     CxBoxFitScratch* fit;
-    EntryList pending;   // boxes to fit, any order
+    EntryList pending;   // boxes to fit: a max-heap by triangle count
     EntryList deferred;  // boxes whose fit draws from the generator: a min-heap by node
 };
 
@@ -244,41 +246,60 @@ bool Place(Builder* b, const BuildEntry& e)
         return true;
     }
     const int left = CxTriangleMeshTreeSplit(b->mesh, &node->box, range, e.count, b->scratch, b->mids);
-    return b->pending.Push({e.begin + left, e.count - left, e.node + 2 * left, e.node, 1, e.depth + 1}) &&
-           b->pending.Push({e.begin, left, e.node + 1, e.node, 0, e.depth + 1});
-}
-
-// Fits the pending boxes in batches and places them, until none is pending; a box that would
-// draw from the generator joins the deferred heap instead.
-bool FitPending(Builder* b)
-{
-    while (b->pending.Size() > 0) {
-        BuildEntry batch[kCxBoxFitBatch];
-        CxOrientedBox* boxes[kCxBoxFitBatch];
-        const int* lists[kCxBoxFitBatch];
-        int counts[kCxBoxFitBatch];
-        int k = 0;
-        while (k < kCxBoxFitBatch && b->pending.Size() > 0) {
-            batch[k] = b->pending.Pop();
-            boxes[k] = &b->tree->nodes[batch[k].node].box;
-            lists[k] = b->indices + batch[k].begin;
-            counts[k] = batch[k].count;
-            ++k;
-        }
-        const int fitted = CxBoxFitterFitBatch(b->fit, b->mesh, k, boxes, lists, counts);
-        for (int j = 0; j < k; ++j) {
-            if ((fitted >> j) & 1) {
-                if (!Place(b, batch[j]))
-                    return false;
-                continue;
-            }
-            if (!b->deferred.Push(batch[j]))
+    const BuildEntry children[2] = {{e.begin + left, e.count - left, e.node + 2 * left, e.node, 1, e.depth + 1},
+                                    {e.begin, left, e.node + 1, e.node, 0, e.depth + 1}};
+    for (const BuildEntry& child : children) {
+        if (child.count == 1) {
+            // A leaf's box draws nothing: fitted and placed at once.
+            CxBoxFitTriangle(b->mesh, &tree->nodes[child.node].box, b->indices[child.begin]);
+            if (!Place(b, child))
                 return false;
-            BuildEntry* heap = b->deferred.Items();
-            std::push_heap(heap, heap + b->deferred.Size(), Later);
+            continue;
         }
+        if (!b->pending.Push(child))
+            return false;
+        std::push_heap(b->pending.Items(), b->pending.Items() + b->pending.Size(), Fewer);
     }
     return true;
+}
+
+// Fits the pending boxes as a stream and places them, until none is pending; a box that
+// would draw from the generator joins the deferred heap instead.
+struct PendingSource final : CxBoxFitSource {
+    explicit PendingSource(Builder* b) : b_(b) {}
+    bool Next(int lane, CxOrientedBox** box, const int** list, int* count) override
+    {
+        if (b_->pending.Size() == 0)
+            return false;
+        std::pop_heap(b_->pending.Items(), b_->pending.Items() + b_->pending.Size(), Fewer);
+        const BuildEntry e = b_->pending.Pop();
+        taken_[lane] = e;
+        *box = &b_->tree->nodes[e.node].box;
+        *list = b_->indices + e.begin;
+        *count = e.count;
+        return true;
+    }
+    bool Done(int lane, bool fitted) override
+    {
+        const BuildEntry& e = taken_[lane];
+        if (fitted)
+            return Place(b_, e);
+        if (!b_->deferred.Push(e))
+            return false;
+        BuildEntry* heap = b_->deferred.Items();
+        std::push_heap(heap, heap + b_->deferred.Size(), Later);
+        return true;
+    }
+
+private:
+    Builder* b_;
+    BuildEntry taken_[kCxBoxFitBatch] = {};
+};
+
+bool FitPending(Builder* b)
+{
+    PendingSource source(b);
+    return CxBoxFitterFitStream(b->fit, b->mesh, &source) != 0;
 }
 
 }  // namespace

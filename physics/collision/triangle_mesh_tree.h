@@ -77,6 +77,22 @@ inline constexpr int kCxBoxFitBatch = 4;
 /// generator's draws in that order.
 int CxBoxFitterFitBatch(CxBoxFitScratch* scratch, const CxTriangleMesh* mesh, int count, CxOrientedBox* const boxes[],
                         const int* const lists[], const int counts[]);
+/// The boxes a stream of fits takes, one at a time as lanes come free.
+struct CxBoxFitSource {
+    /// The next box for lane `lane` (below `kCxBoxFitBatch`) and its triangles; false when none
+    /// is waiting now.
+    virtual bool Next(int lane, CxOrientedBox** box, const int** list, int* count) = 0;
+    /// The box lane `lane` took last is fitted, or given up (`fitted` false) where its fit
+    /// would draw from the generator; false stops the stream.
+    virtual bool Done(int lane, bool fitted) = 0;
+
+protected:
+    ~CxBoxFitSource() = default;
+};
+/// Fits every box `source` hands out, up to `kCxBoxFitBatch` side by side, each the box
+/// `CxBoxFitterFitBatch` gives; a lane whose fit ends takes the next box at once. Boxes that
+/// `Done` makes available are taken too. Returns 1 when no box is left, 0 when `Done` failed.
+int CxBoxFitterFitStream(CxBoxFitScratch* scratch, const CxTriangleMesh* mesh, CxBoxFitSource* source);
 /// Adds the fitter's covariance of the listed triangles into `matrix` (row-major 3x3).
 void CxTriangleSetCovariance(const CxTriangleMesh* mesh, const int* indices, int count, MeReal matrix[9]);
 /// Jacobi sweeps on a symmetric 3x3 matrix, rotations accumulated into `vectors` (columns).
