@@ -390,27 +390,12 @@ __m128 Cost4(const __m128 e[3])
     return Select(flat, diagonal, surface);
 }
 
-MeReal Get(__m128 v, int j)
-{
-    alignas(16) MeReal lanes[4];
-    _mm_store_ps(lanes, v);
-    return lanes[j];
-}
-
 __m128 Put(__m128 v, int j, MeReal value)
 {
     alignas(16) MeReal lanes[4];
     _mm_store_ps(lanes, v);
     lanes[j] = value;
     return _mm_load_ps(lanes);
-}
-
-__m128i Put(__m128i v, int j, int value)
-{
-    alignas(16) int lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-    lanes[j] = value;
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
 }
 
 // Up to four descents side by side, one per lane of every vector, each stepped exactly as it
@@ -423,13 +408,7 @@ public:
     explicit LaneFitter(CxBoxFitScratch* s)
         : s_(s), x_(s->lanes), y_(s->lanes + s->laneStride), z_(s->lanes + 2 * s->laneStride)
     {
-        const __m128 zero = _mm_setzero_ps();
-        for (int k = 0; k < 3; ++k) {
-            axis_[k] = best_[k] = {{zero, zero, zero}};
-            ext_[k] = zero;
-            hi_[k] = lo_[k] = _mm_setzero_si128();
-        }
-        current_ = bestCost_ = zero;
+        std::memset(&st_, 0, sizeof st_);
     }
 
     bool Busy(int j) const { return busy_[j]; }
@@ -460,17 +439,13 @@ public:
         alignas(16) MeReal e[4];
         _mm_store_ps(e, f.ext);
         for (int k = 0; k < 3; ++k) {
-            for (int r = 0; r < 3; ++r) {
-                axis_[k].c[r] = Put(axis_[k].c[r], j, box->axis[k][r]);
-                best_[k].c[r] = Put(best_[k].c[r], j, box->axis[k][r]);
-            }
-            ext_[k] = Put(ext_[k], j, e[k]);
-            hi_[k] = Put(hi_[k], j, x.hi[k]);
-            lo_[k] = Put(lo_[k], j, x.lo[k]);
+            for (int r = 0; r < 3; ++r)
+                st_.axis[k][r][j] = st_.best[k][r][j] = box->axis[k][r];
+            st_.ext[k][j] = e[k];
+            st_.hi[k][j] = x.hi[k];
+            st_.lo[k][j] = x.lo[k];
         }
-        const MeReal cost = CxBoxCost(e);
-        current_ = Put(current_, j, cost);
-        bestCost_ = Put(bestCost_, j, cost);
+        st_.current[j] = st_.bestCost[j] = CxBoxCost(e);
         box_[j] = box;
         step_[j] = iteration_[j] = 0;
         mayDraw_[j] = mayDraw;
@@ -483,12 +458,16 @@ public:
         static const StepTable table;
         int ended = 0;
         const __m128 zero = _mm_setzero_ps();
-        // Spans Pmax_k - Pmin_k of each lane's extreme corners, transposed into lanes.
-        alignas(16) int hiAt[3][4], loAt[3][4];
+        Vec4x3 axis[3];
+        __m128 ext[3];
         for (int k = 0; k < 3; ++k) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(hiAt[k]), hi_[k]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(loAt[k]), lo_[k]);
+            for (int r = 0; r < 3; ++r)
+                axis[k].c[r] = _mm_load_ps(st_.axis[k][r]);
+            ext[k] = _mm_load_ps(st_.ext[k]);
         }
+        // Spans Pmax_k - Pmin_k of each lane's extreme corners, transposed into lanes.
+        const int (&hiAt)[3][4] = st_.hi;
+        const int (&loAt)[3][4] = st_.lo;
         Vec4x3 span[3];
         for (int k = 0; k < 3; ++k) {
             __m128 p[4];
@@ -501,10 +480,10 @@ public:
             span[k] = {{p[0], p[1], p[2]}};
         }
         // g = sum_k W_k a_k x span_k, normalised.
-        const __m128 W[3] = {_mm_mul_ps(ext_[1], ext_[2]), _mm_mul_ps(ext_[0], ext_[2]), _mm_mul_ps(ext_[0], ext_[1])};
+        const __m128 W[3] = {_mm_mul_ps(ext[1], ext[2]), _mm_mul_ps(ext[0], ext[2]), _mm_mul_ps(ext[0], ext[1])};
         __m128 g[3] = {zero, zero, zero};
         for (int k = 0; k < 3; ++k) {
-            const Vec4x3& a = axis_[k];
+            const Vec4x3& a = axis[k];
             const Vec4x3& b = span[k];
             const __m128 cross[3] = {_mm_sub_ps(_mm_mul_ps(a.c[1], b.c[2]), _mm_mul_ps(a.c[2], b.c[1])),
                                      _mm_sub_ps(_mm_mul_ps(a.c[2], b.c[0]), _mm_mul_ps(a.c[0], b.c[2])),
@@ -557,23 +536,31 @@ public:
             {_mm_mul_ps(two, _mm_sub_ps(xz, wy)), _mm_mul_ps(two, _mm_add_ps(yz, wx)),
              _mm_sub_ps(unit, _mm_mul_ps(two, _mm_add_ps(xx, yy)))}};
         for (int k = 0; k < 3; ++k) {
-            const Vec4x3 a = axis_[k];
+            const Vec4x3 a = axis[k];
             for (int r = 0; r < 3; ++r)
-                axis_[k].c[r] = Select(active,
+                axis[k].c[r] = Select(active,
                                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(R[r][0], a.c[0]), _mm_mul_ps(R[r][1], a.c[1])),
                                                   _mm_mul_ps(R[r][2], a.c[2])),
                                        a.c[r]);
         }
-        Refit4(x_, y_, z_, Points(), axis_, ext_, hi_, lo_);
+        __m128i hi[3], lo[3];
+        Refit4(x_, y_, z_, Points(), axis, ext, hi, lo);
         // A lane that is not busy measures as before: it neither beats its best nor rises.
-        const __m128 cost = Cost4(ext_);
-        const __m128 better = _mm_and_ps(active, _mm_cmplt_ps(cost, bestCost_));
-        for (int k = 0; k < 3; ++k)
-            for (int c = 0; c < 3; ++c)
-                best_[k].c[c] = Select(better, axis_[k].c[c], best_[k].c[c]);
-        bestCost_ = Select(better, cost, bestCost_);
-        const int rose = _mm_movemask_ps(_mm_and_ps(active, _mm_cmpgt_ps(cost, current_)));
-        current_ = Select(active, cost, current_);
+        const __m128 cost = Cost4(ext);
+        const __m128 bestCost = _mm_load_ps(st_.bestCost), current = _mm_load_ps(st_.current);
+        const __m128 better = _mm_and_ps(active, _mm_cmplt_ps(cost, bestCost));
+        for (int k = 0; k < 3; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                _mm_store_ps(st_.best[k][c], Select(better, axis[k].c[c], _mm_load_ps(st_.best[k][c])));
+                _mm_store_ps(st_.axis[k][c], axis[k].c[c]);
+            }
+            _mm_store_ps(st_.ext[k], ext[k]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(st_.hi[k]), hi[k]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(st_.lo[k]), lo[k]);
+        }
+        _mm_store_ps(st_.bestCost, Select(better, cost, bestCost));
+        const int rose = _mm_movemask_ps(_mm_and_ps(active, _mm_cmpgt_ps(cost, current)));
+        _mm_store_ps(st_.current, Select(active, cost, current));
         for (int j = 0; j < 4; ++j) {
             if (!busy_[j])
                 continue;
@@ -594,11 +581,11 @@ public:
     {
         if (abandoned_[j])
             return false;
-        const bool keepLast = Get(current_, j) <= Get(bestCost_, j);
-        const Vec4x3* from = keepLast ? axis_ : best_;
+        const bool keepLast = st_.current[j] <= st_.bestCost[j];
+        const MeReal (&from)[3][3][4] = keepLast ? st_.axis : st_.best;
         Frame f;
         for (int k = 0; k < 3; ++k)
-            f.axis[k] = _mm_setr_ps(Get(from[k].c[0], j), Get(from[k].c[1], j), Get(from[k].c[2], j), 0);
+            f.axis[k] = _mm_setr_ps(from[k][0][j], from[k][1][j], from[k][2][j], 0);
         Extremes x;
         Refit(s_->set + j, &f, &x);
         Store(f, box_[j]);
@@ -632,10 +619,17 @@ private:
     MeReal *x_, *y_, *z_;
     int count_[4] = {0, 0, 0, 0};   ///< corners of each lane's box
     int filled_[4] = {0, 0, 0, 0};  ///< corners each column holds, real or padding
-    Vec4x3 axis_[3], best_[3];
-    __m128 ext_[3];
-    __m128i hi_[3], lo_[3];
-    __m128 current_, bestCost_;
+    // Lane j of every quantity at index j: the axes (axis k, component r), the best axes seen,
+    // half extents, the indices of the extreme corners, the current and the best measure.
+    struct State {
+        alignas(16) MeReal axis[3][3][4];
+        alignas(16) MeReal best[3][3][4];
+        alignas(16) MeReal ext[3][4];
+        alignas(16) int hi[3][4];
+        alignas(16) int lo[3][4];
+        alignas(16) MeReal current[4];
+        alignas(16) MeReal bestCost[4];
+    } st_;
     CxOrientedBox* box_[4] = {};
     int step_[4] = {0, 0, 0, 0}, iteration_[4] = {0, 0, 0, 0};
     bool busy_[4] = {false, false, false, false};
