@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "physics/collision/collision_local.h"
 
@@ -114,6 +115,15 @@ CxTriangleMeshTreeNode* CxTriangleMeshTreeAllocNodes(CxTriangleMeshTree* tree, C
         return nullptr;
     tree->nodes = static_cast<CxTriangleMeshTreeNode*>(block);
     tree->nodeCount = nodes;
+    // 16 bytes of slack to align the layouts for vector loads.
+    void* layouts = MeMemoryAPI.create(sizeof(CxSegmentNode) * static_cast<std::size_t>(nodes) + 16);
+    if (!layouts) {
+        CxTriangleMeshTreeRelease(tree);
+        return nullptr;
+    }
+    tree->segmentBlock = layouts;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(layouts);
+    tree->segmentNodes = reinterpret_cast<CxSegmentNode*>(static_cast<char*>(layouts) + (16 - at % 16) % 16);
     if (tree->treeOption > 0) {
         tree->rectSpheres = McdNewArray<CxRectSphere>(static_cast<std::size_t>(nodes));
         if (!tree->rectSpheres) {
@@ -128,8 +138,12 @@ void CxTriangleMeshTreeRelease(CxTriangleMeshTree* tree)
 {
     McdDeleteArray(tree->nodes);
     McdDeleteArray(tree->rectSpheres);
+    if (tree->segmentBlock)
+        MeMemoryAPI.destroy(tree->segmentBlock);
     tree->nodes = nullptr;
     tree->rectSpheres = nullptr;
+    tree->segmentNodes = nullptr;
+    tree->segmentBlock = nullptr;
     tree->nodeCount = 0;
 }
 
@@ -302,6 +316,27 @@ bool FitPending(Builder* b)
     return CxBoxFitterFitStream(b->fit, b->mesh, &source) != 0;
 }
 
+// The segment-test layout of every node (see `CxSegmentNode`).
+void LayOutForSegments(CxTriangleMeshTree* tree)
+{
+    for (int i = 0; i < tree->nodeCount; ++i) {
+        const CxTriangleMeshTreeNode& node = tree->nodes[i];
+        const CxOrientedBox& b = node.box;
+        CxSegmentNode& out = tree->segmentNodes[i];
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k)
+                out.column[j][k] = b.axis[k][j];
+            out.column[j][3] = 0;
+            out.centre[j] = b.centre[j];
+            out.ext[j] = b.ext[j];
+        }
+        out.centre[3] = 2e-6f * (std::fabs(b.centre[0]) + std::fabs(b.centre[1]) + std::fabs(b.centre[2]));
+        out.ext[3] = 1 + b.ext[0];
+        out.right = node.right ? static_cast<int>(node.right - tree->nodes) : -1;
+        out.triangle = node.triangle;
+    }
+}
+
 }  // namespace
 
 int CxTriangleMeshTreeBuild(CxTriangleMeshTree* tree)
@@ -336,6 +371,8 @@ int CxTriangleMeshTreeBuild(CxTriangleMeshTree* tree)
             next = b.deferred.Pop();
         }
         tree->nextNode = 2 * n - 2;
+        if (ok)
+            LayOutForSegments(tree);
     }
     McdDeleteArray(b.indices);
     McdDeleteArray(b.scratch);

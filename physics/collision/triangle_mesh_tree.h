@@ -23,6 +23,18 @@ struct CxRectSphere {
     MeReal radius = 0;
 };
 
+/// A node's box laid out for segment tests, one per node in node order: the axes as columns
+/// (lane k of column j is component j of axis k; lane 3 zero), the centre, whose lane 3 is
+/// 2e-6 (|c0| + |c1| + |c2|), and the half extents, whose lane 3 is 1 + ext[0]; then the right
+/// child's node index (-1 for a leaf; the left child is the next node) and the triangle.
+struct alignas(16) CxSegmentNode {
+    MeReal column[3][4];
+    MeReal centre[4];
+    MeReal ext[4];
+    int right;
+    int triangle;
+};
+
 struct CxTriangleMeshTree {
     CxTriangleMesh* mesh = nullptr;
     CxTriangleMeshTreeNode* nodes = nullptr;
@@ -32,15 +44,18 @@ struct CxTriangleMeshTree {
     int depth = 0;      ///< nodes on the longest root-to-leaf path
     /// One per node, kept apart so the walks read compact nodes; null unless the tree option > 0.
     CxRectSphere* rectSpheres = nullptr;
+    /// One per node, written once the tree is built; the segment walk reads only these.
+    CxSegmentNode* segmentNodes = nullptr;
+    void* segmentBlock = nullptr;  ///< the block `segmentNodes` lies in
 };
 
-/// Sets the mesh and allocates its 2n - 1 nodes (and their rectangle-sphere volumes in the long
-/// form); null for an empty mesh or on failure. The nodes are not cleared: the build writes
+/// Sets the mesh and allocates its 2n - 1 nodes, their segment-test layouts (and their
+/// rectangle-sphere volumes in the long form); null for an empty mesh or on failure. The nodes are not cleared: the build writes
 /// every field of every node.
 CxTriangleMeshTreeNode* CxTriangleMeshTreeAllocNodes(CxTriangleMeshTree* tree, CxTriangleMesh* mesh);
 /// Builds the whole tree over triangles 0..n-1. Returns 1, 0 without nodes or on failure.
 int CxTriangleMeshTreeBuild(CxTriangleMeshTree* tree);
-/// Frees the node array and the volumes.
+/// Frees the node array, the segment-test layouts and the volumes.
 void CxTriangleMeshTreeRelease(CxTriangleMeshTree* tree);
 
 /// Splits `indices[0..count)` in place, stably, into a left part (returned count) and a right
