@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -411,11 +412,12 @@ public:
         std::memset(&st_, 0, sizeof st_);
     }
 
-    bool Busy(int j) const { return busy_[j]; }
-    bool AnyBusy() const { return busy_[0] || busy_[1] || busy_[2] || busy_[3]; }
+    bool Busy(int j) const { return (busy_ >> j) & 1; }
+    bool AnyBusy() const { return busy_ != 0; }
 
-    // Lane j takes a box: its start axes in `box`, its distinct corners in corner set j.
-    void Load(int j, CxOrientedBox* box, bool mayDraw)
+    // Lane j takes a box: its start axes in `box`, its distinct corners in corner set j and,
+    // when known, the extreme corners on the start axes (else they are found here).
+    void Load(int j, CxOrientedBox* box, bool mayDraw, const Extremes* start)
     {
         const Corners* c = s_->set + j;
         const int m = c->points;
@@ -425,19 +427,23 @@ public:
             z_[4 * i + j] = c->corner[4 * i + 2];
         }
         count_[j] = filled_[j] = m;
-        busy_[j] = true;
+        busy_ |= 1 << j;
         // Every busy column holds as many corners as the refit takes.
         const int points = Points();
         for (int k = 0; k < 4; ++k)
-            if (busy_[k] && filled_[k] < points) {
+            if (Busy(k) && filled_[k] < points) {
                 Pad(k, filled_[k], points);
                 filled_[k] = points;
             }
-        Frame f = ::Load(*box);
         Extremes x;
-        Refit(c, &f, &x);
-        alignas(16) MeReal e[4];
-        _mm_store_ps(e, f.ext);
+        alignas(16) MeReal e[4] = {box->ext[0], box->ext[1], box->ext[2], 0};
+        if (start) {
+            x = *start;
+        } else {
+            Frame f = ::Load(*box);
+            Refit(c, &f, &x);
+            _mm_store_ps(e, f.ext);
+        }
         for (int k = 0; k < 3; ++k) {
             for (int r = 0; r < 3; ++r)
                 st_.axis[k][r][j] = st_.best[k][r][j] = box->axis[k][r];
@@ -447,7 +453,7 @@ public:
         }
         st_.current[j] = st_.bestCost[j] = CxBoxCost(e);
         box_[j] = box;
-        step_[j] = iteration_[j] = 0;
+        st_.step[j] = st_.iteration[j] = 0;
         mayDraw_[j] = mayDraw;
         abandoned_[j] = false;
     }
@@ -496,30 +502,34 @@ public:
         for (int c = 0; c < 3; ++c)
             g[c] = _mm_div_ps(g[c], len);
         const int turns = _mm_movemask_ps(_mm_cmpgt_ps(len, _mm_set1_ps(1e-30f)));
-        alignas(16) MeReal w[4], sn[4];
-        alignas(16) int run[4];
-        for (int j = 0; j < 4; ++j) {
-            if (busy_[j] && !((turns >> j) & 1)) {
+        if (const int stopping = busy_ & ~turns) {
+            for (int j = 0; j < 4; ++j) {
+                if (!((stopping >> j) & 1))
+                    continue;
                 // A zero first direction: a random axis, or the descent is given up.
-                if (iteration_[j] == 0 && mayDraw_[j]) {
+                if (st_.iteration[j] == 0 && mayDraw_[j]) {
                     MeReal r[3];
                     CxRandomUnitVector(r);
                     for (int c = 0; c < 3; ++c)
                         g[c] = Put(g[c], j, r[c]);
                 } else {
-                    abandoned_[j] = iteration_[j] == 0;
-                    busy_[j] = false;
+                    abandoned_[j] = st_.iteration[j] == 0;
+                    busy_ &= ~(1 << j);
                     ended |= 1 << j;
                 }
             }
-            run[j] = busy_[j] ? -1 : 0;
-            const int step = step_[j] < table.count ? step_[j] : 0;
+            if (!busy_)
+                return ended;
+        }
+        const __m128i activeInt = _mm_cmpgt_epi32(
+            _mm_and_si128(_mm_set1_epi32(busy_), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128());
+        const __m128 active = _mm_castsi128_ps(activeInt);
+        alignas(16) MeReal w[4], sn[4];
+        for (int j = 0; j < 4; ++j) {
+            const int step = st_.step[j] < table.count ? st_.step[j] : 0;
             w[j] = table.w[step];
             sn[j] = table.sn[step];
         }
-        if (!AnyBusy())
-            return ended;
-        const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(run)));
         // The rotation matrix of the unit quaternion (w, sn g): diagonal 1 - 2 (y^2 + z^2),
         // ..., off-diagonal 2 (xy -+ wz), 2 (xz +- wy), 2 (yz -+ wx). A lane that is not busy
         // keeps its axes, so its refit and measure come out as before.
@@ -559,19 +569,21 @@ public:
             _mm_store_si128(reinterpret_cast<__m128i*>(st_.lo[k]), lo[k]);
         }
         _mm_store_ps(st_.bestCost, Select(better, cost, bestCost));
-        const int rose = _mm_movemask_ps(_mm_and_ps(active, _mm_cmpgt_ps(cost, current)));
+        // Busy lanes count the step, and a rise shrinks the step; a lane ends once the step
+        // is below the smallest or after 35 steps.
+        const __m128i rose = _mm_castps_si128(_mm_and_ps(active, _mm_cmpgt_ps(cost, current)));
         _mm_store_ps(st_.current, Select(active, cost, current));
-        for (int j = 0; j < 4; ++j) {
-            if (!busy_[j])
-                continue;
-            step_[j] += (rose >> j) & 1;
-            ++iteration_[j];
-            if (step_[j] >= table.count || iteration_[j] >= 35) {
-                busy_[j] = false;
-                ended |= 1 << j;
-            }
-        }
-        return ended;
+        __m128i* stepAt = reinterpret_cast<__m128i*>(st_.step);
+        __m128i* iterationAt = reinterpret_cast<__m128i*>(st_.iteration);
+        const __m128i step = _mm_sub_epi32(_mm_load_si128(stepAt), rose);
+        const __m128i iteration = _mm_sub_epi32(_mm_load_si128(iterationAt), activeInt);
+        _mm_store_si128(stepAt, step);
+        _mm_store_si128(iterationAt, iteration);
+        const __m128i done = _mm_and_si128(activeInt, _mm_or_si128(_mm_cmpgt_epi32(step, _mm_set1_epi32(table.count - 1)),
+                                                                   _mm_cmpgt_epi32(iteration, _mm_set1_epi32(34))));
+        const int doneBits = _mm_movemask_ps(_mm_castsi128_ps(done));
+        busy_ &= ~doneBits;
+        return ended | doneBits;
     }
 
     // Stores the box of lane j, whose descent has ended: the last one unless an earlier one
@@ -610,7 +622,7 @@ private:
     {
         int p = 1;
         for (int j = 0; j < 4; ++j)
-            if (busy_[j] && count_[j] > p)
+            if (Busy(j) && count_[j] > p)
                 p = count_[j];
         return p;
     }
@@ -627,12 +639,13 @@ private:
         alignas(16) MeReal ext[3][4];
         alignas(16) int hi[3][4];
         alignas(16) int lo[3][4];
+        alignas(16) int step[4];       ///< rises so far: the step is the table's entry there
+        alignas(16) int iteration[4];  ///< steps taken
         alignas(16) MeReal current[4];
         alignas(16) MeReal bestCost[4];
     } st_;
     CxOrientedBox* box_[4] = {};
-    int step_[4] = {0, 0, 0, 0}, iteration_[4] = {0, 0, 0, 0};
-    bool busy_[4] = {false, false, false, false};
+    int busy_ = 0;  ///< bit j: lane j's descent is running
     bool mayDraw_[4] = {false, false, false, false};
     bool abandoned_[4] = {false, false, false, false};
 };
@@ -714,7 +727,7 @@ void SortEigenvectors(MeReal V[9], const MeReal C[9])
 // Covariance axes, their extents and the axis sort: the boxes the descents start from, for n
 // nodes at once.
 void StartBoxes(const CxBoxFitScratch* s, const Corners* const corners[], CxOrientedBox* const boxes[],
-                const int* const lists[], const int counts[], int n)
+                const int* const lists[], const int counts[], int n, Extremes sorted[])
 {
     MeReal C[kCxBoxFitBatch][9], V[kCxBoxFitBatch][9];
     MeReal* c[kCxBoxFitBatch] = {};
@@ -741,15 +754,32 @@ void StartBoxes(const CxBoxFitScratch* s, const Corners* const corners[], CxOrie
         Extremes x;
         Refit(corners[j], &f, &x);
         Store(f, box);
+        // The sort's comparisons, applied to the extreme corners as well: a refit on the
+        // sorted axes would find them in this order.
+        int order[3] = {0, 1, 2};
+        MeReal e[3] = {box->ext[0], box->ext[1], box->ext[2]};
+        auto swap = [&](int a, int b) {
+            if (e[b] > e[a]) {
+                std::swap(e[a], e[b]);
+                std::swap(order[a], order[b]);
+            }
+        };
+        swap(1, 2);
+        swap(0, 1);
+        swap(1, 2);
         CxBoxSortAxes(box);
+        for (int k = 0; k < 3; ++k) {
+            sorted[j].hi[k] = x.hi[order[k]];
+            sorted[j].lo[k] = x.lo[order[k]];
+        }
     }
 }
 
 // The descent of one box from its start axes over the corners in set 0.
-void Refine(CxBoxFitScratch* s, CxOrientedBox* box)
+void Refine(CxBoxFitScratch* s, CxOrientedBox* box, const Extremes* start)
 {
     LaneFitter lanes(s);
-    lanes.Load(0, box, true);
+    lanes.Load(0, box, true, start);
     while (!lanes.Step()) {
     }
     lanes.Finish(0);
@@ -885,8 +915,9 @@ void CxBoxFitterFitWith(CxBoxFitScratch* s, const CxTriangleMesh* mesh, CxOrient
         return;
     }
     const Corners* corners = Gather(s, 0, indices, count);
-    StartBoxes(s, &corners, &box, &indices, &count, 1);
-    Refine(s, box);
+    Extremes start;
+    StartBoxes(s, &corners, &box, &indices, &count, 1, &start);
+    Refine(s, box, &start);
 }
 
 int CxBoxFitterFitBatch(CxBoxFitScratch* s, const CxTriangleMesh* mesh, int count, CxOrientedBox* const boxes[],
@@ -909,10 +940,11 @@ int CxBoxFitterFitBatch(CxBoxFitScratch* s, const CxTriangleMesh* mesh, int coun
         fitCounts[descents] = counts[j];
         slot[descents++] = j;
     }
-    StartBoxes(s, corners, fits, fitLists, fitCounts, descents);
+    Extremes start[kCxBoxFitBatch];
+    StartBoxes(s, corners, fits, fitLists, fitCounts, descents, start);
     LaneFitter lanes(s);
     for (int j = 0; j < descents; ++j)
-        lanes.Load(j, fits[j], false);
+        lanes.Load(j, fits[j], false, start + j);
     int fitted = (1 << (count < kCxBoxFitBatch ? count : kCxBoxFitBatch)) - 1;
     while (lanes.AnyBusy()) {
         const int ended = lanes.Step();
@@ -949,9 +981,10 @@ int CxBoxFitterFitStream(CxBoxFitScratch* s, const CxTriangleMesh* mesh, CxBoxFi
             corners[taken] = Gather(s, j, lists[taken], counts[taken]);
             lane[taken++] = j;
         }
-        StartBoxes(s, corners, boxes, lists, counts, taken);
+        Extremes start[kCxBoxFitBatch];
+        StartBoxes(s, corners, boxes, lists, counts, taken, start);
         for (int t = 0; t < taken; ++t)
-            lanes.Load(lane[t], boxes[t], false);
+            lanes.Load(lane[t], boxes[t], false, start + t);
         if (!lanes.AnyBusy()) {
             if (!more)
                 return 1;
@@ -1059,7 +1092,7 @@ void CxBoxRefine(const CxTriangleMesh* mesh, CxOrientedBox* box, const int* indi
     if (!scratch.s)
         return;
     Gather(scratch.s, 0, indices, count);
-    Refine(scratch.s, box);
+    Refine(scratch.s, box, nullptr);
 }
 
 void CxBoxFitterFit(const CxTriangleMesh* mesh, CxOrientedBox* box, const int* indices, int count)
