@@ -47,7 +47,6 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 
 #include <emmintrin.h>
 
@@ -76,11 +75,6 @@ struct CxBoxFitScratch {
         int points = 0;
     };
     Corners set[kCxBoxFitBatch];
-    /// The corner sets of a batch transposed for the side-by-side descents: three blocks of
-    /// `laneStride` values (x, y, z), four lanes per corner.
-    MeReal* lanes = nullptr;       ///< 16-byte aligned, within `lanesBlock`
-    MeReal* lanesBlock = nullptr;
-    std::size_t laneStride = 0;
 };
 
 namespace {
@@ -117,8 +111,20 @@ __m128 Lane(__m128 v)
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I));
 }
 
+MeReal First(__m128 v) { return _mm_cvtss_f32(v); }
+
 // a where the mask is set, else b.
 __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// (v1, v2, v0) and (v2, v0, v1): the operand orders of a cross product.
+__m128 YZX(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); }
+__m128 ZXY(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); }
+
+// a x b with the products and differences of `MeVector3Cross`.
+__m128 Cross(__m128 a, __m128 b)
+{
+    return _mm_sub_ps(_mm_mul_ps(YZX(a), ZXY(b)), _mm_mul_ps(ZXY(a), YZX(b)));
+}
 
 // A box being fitted: its axes, half extents and the middles lo_k + e_k of its projection
 // ranges, one vector each (lane 3 unused). The centre sum_k axis_k mid_k is formed only when
@@ -272,6 +278,13 @@ void Refit(const Corners* s, Frame* f, Extremes* x)
     f->mid = _mm_add_ps(even.lo, f->ext);
 }
 
+MeReal Cost(__m128 ext)
+{
+    alignas(16) MeReal e[4];
+    _mm_store_ps(e, ext);
+    return CxBoxCost(e);
+}
+
 void SwapColumns(MeReal m[9], int a, int b)
 {
     for (int r = 0; r < 3; ++r) {
@@ -337,318 +350,143 @@ struct StepTable {
     }
 };
 
-// A 3-vector per lane: x, y and z of four boxes' vectors.
-struct Vec4x3 {
-    __m128 c[3];
+// Turns the frame's axes by the rotation matrix of the unit quaternion (w, q):
+// diagonal 1 - 2 (y^2 + z^2), ..., off-diagonal 2 (xy -+ wz), 2 (xz +- wy), 2 (yz -+ wx).
+void Rotate(Frame* f, MeReal w, __m128 q)
+{
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 sq = _mm_mul_ps(q, q);
+    // (yy + zz, xx + zz, xx + yy)
+    const __m128 s1 = _mm_add_ps(_mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 0, 0, 1)),
+                                 _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 1, 2, 2)));
+    const __m128 diag = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(two, s1));
+    // (xy, xz, yz) and w (z, y, x)
+    const __m128 u = _mm_mul_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 1, 0, 0)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 2, 2, 1)));
+    const __m128 wq = _mm_mul_ps(_mm_set1_ps(w), _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 0, 1, 2)));
+    const __m128 d = diag;                                   // R00, R11, R22
+    const __m128 p = _mm_mul_ps(two, _mm_add_ps(u, wq));  // R10, R02, R21
+    const __m128 m = _mm_mul_ps(two, _mm_sub_ps(u, wq));  // R01, R20, R12
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    // (R00, R10, R20), (R01, R11, R21), (R02, R12, R22), lane 3 cleared.
+    const __m128 col0 = _mm_and_ps(_mm_shuffle_ps(_mm_unpacklo_ps(d, p), m, _MM_SHUFFLE(1, 1, 1, 0)), xyz);
+    const __m128 col1 = _mm_and_ps(_mm_shuffle_ps(_mm_unpacklo_ps(m, d), p, _MM_SHUFFLE(2, 2, 3, 0)), xyz);
+    const __m128 col2 =
+        _mm_and_ps(_mm_shuffle_ps(_mm_shuffle_ps(p, m, _MM_SHUFFLE(2, 2, 1, 1)), d, _MM_SHUFFLE(2, 2, 2, 0)), xyz);
+    for (__m128& axis : f->axis)
+        axis = _mm_add_ps(_mm_add_ps(_mm_mul_ps(col0, Lane<0>(axis)), _mm_mul_ps(col1, Lane<1>(axis))),
+                          _mm_mul_ps(col2, Lane<2>(axis)));
+}
+
+__m128 Point(const Corners* s, int gathered)
+{
+    return _mm_loadu_ps(s->corner + 4 * gathered);
+}
+
+// One box's descent, stepped in turn with another's: each step is a chain of dependent
+// operations, and two independent chains keep the processor busy.
+struct Descent {
+    const Corners* corners;
+    CxOrientedBox* box;
+    Frame work, best;
+    Extremes x;
+    MeReal current, bestCost;
+    int stepIndex;
+    bool running;
+    bool mayDraw;  ///< may take a random start; otherwise the descent is given up instead
+    bool abandoned;
 };
 
-
-// `Refit` for four boxes at once, a lane each, over corners stored transposed (corner i of
-// lane j at x[4 i + j], ..., 16-byte aligned): per axis k the projection (x a_k.x + y a_k.y)
-// + z a_k.z, and the first corner strictly beyond the running extreme replaces it. Extents
-// only. The indices count up as floats (exact below 2^24): a corner that replaces an extreme
-// has a larger index than the one before, so the index is a running maximum over the
-// replacing corners' indices.
-void Refit4(const MeReal* x, const MeReal* y, const MeReal* z, int points, const Vec4x3 axis[3], __m128 ext[3],
-            __m128i hiIndex[3], __m128i loIndex[3])
+void Start(Descent* d, const Corners* corners, CxOrientedBox* box, bool mayDraw)
 {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), half = _mm_set1_ps(0.5f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    // One axis at a time: its running extremes and indices stay in registers.
+    d->corners = corners;
+    d->box = box;
+    d->work = Load(*box);
+    Refit(corners, &d->work, &d->x);
+    d->current = d->bestCost = Cost(d->work.ext);
+    d->best = d->work;
+    d->stepIndex = 0;
+    d->running = true;
+    d->mayDraw = mayDraw;
+    d->abandoned = false;
+}
+
+// The turn direction of one step, normalised, or false when the descent ends (or is given up).
+bool Direction(Descent* d, int iteration, __m128* out)
+{
+    const __m128 e = d->work.ext;
+    // (e1 e2, e0 e2, e0 e1)
+    const __m128 W = _mm_mul_ps(_mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 0, 1)), _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 1, 2, 2)));
+    const __m128 Wk[3] = {Lane<0>(W), Lane<1>(W), Lane<2>(W)};
+    __m128 g = _mm_setzero_ps();
     for (int k = 0; k < 3; ++k) {
-        const __m128 ax = axis[k].c[0], ay = axis[k].c[1], az = axis[k].c[2];
-        __m128 hi = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(x), ax), _mm_mul_ps(_mm_load_ps(y), ay)),
-                               _mm_mul_ps(_mm_load_ps(z), az));
-        __m128 lo = hi;
-        __m128 hiAt = _mm_setzero_ps(), loAt = hiAt, index = one;
-        for (int i = 1; i < points; ++i, index = _mm_add_ps(index, one)) {
-            const __m128 v =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(x + 4 * i), ax), _mm_mul_ps(_mm_load_ps(y + 4 * i), ay)),
-                           _mm_mul_ps(_mm_load_ps(z + 4 * i), az));
-            hiAt = _mm_max_ps(hiAt, _mm_and_ps(_mm_cmpgt_ps(v, hi), index));
-            loAt = _mm_max_ps(loAt, _mm_and_ps(_mm_cmplt_ps(v, lo), index));
-            hi = _mm_max_ps(v, hi);
-            lo = _mm_min_ps(v, lo);
-        }
-        hiIndex[k] = _mm_cvttps_epi32(hiAt);
-        loIndex[k] = _mm_cvttps_epi32(loAt);
-        ext[k] = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(hi, lo), magnitude), half);
+        const __m128 span = _mm_sub_ps(Point(d->corners, d->x.hi[k]), Point(d->corners, d->x.lo[k]));
+        g = _mm_add_ps(g, _mm_mul_ps(Wk[k], Cross(d->work.axis[k], span)));
     }
-}
-
-// `CxBoxCost` lane by lane.
-__m128 Cost4(const __m128 e[3])
-{
-    const __m128 lt01 = _mm_cmplt_ps(e[0], e[1]), lt02 = _mm_cmplt_ps(e[0], e[2]), lt12 = _mm_cmplt_ps(e[1], e[2]);
-    const __m128 emin = Select(lt01, Select(lt02, e[0], e[2]), Select(lt12, e[1], e[2]));
-    const __m128 gt01 = _mm_cmpgt_ps(e[0], e[1]), gt02 = _mm_cmpgt_ps(e[0], e[2]), gt12 = _mm_cmpgt_ps(e[1], e[2]);
-    const __m128 emax = Select(gt01, Select(gt02, e[0], e[2]), Select(gt12, e[1], e[2]));
-    const __m128 flat = _mm_or_ps(_mm_cmplt_ps(emin, _mm_set1_ps(1e-6f)),
-                                  _mm_cmpgt_ps(_mm_div_ps(emax, emin), _mm_set1_ps(20.0f)));
-    const __m128 diagonal =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0], e[0]), _mm_mul_ps(e[1], e[1])), _mm_mul_ps(e[2], e[2]));
-    const __m128 surface = _mm_add_ps(_mm_mul_ps(e[0], e[1]), _mm_mul_ps(_mm_add_ps(e[0], e[1]), e[2]));
-    return Select(flat, diagonal, surface);
-}
-
-__m128 Put(__m128 v, int j, MeReal value)
-{
-    alignas(16) MeReal lanes[4];
-    _mm_store_ps(lanes, v);
-    lanes[j] = value;
-    return _mm_load_ps(lanes);
-}
-
-// Up to four descents side by side, one per lane of every vector, each stepped exactly as it
-// would be alone; a lane whose descent has ended takes the next box while the others go on.
-// Lane j's corners are corner set j of the scratch, also stored transposed so that a refit
-// handles the four lanes together; a lane with fewer corners than the longest repeats its
-// last one there, which never replaces an extreme.
-class LaneFitter {
-public:
-    explicit LaneFitter(CxBoxFitScratch* s)
-        : s_(s), x_(s->lanes), y_(s->lanes + s->laneStride), z_(s->lanes + 2 * s->laneStride)
-    {
-        std::memset(&st_, 0, sizeof st_);
-    }
-
-    bool Busy(int j) const { return (busy_ >> j) & 1; }
-    bool AnyBusy() const { return busy_ != 0; }
-
-    // Lane j takes a box: its start axes in `box`, its distinct corners in corner set j and,
-    // when known, the extreme corners on the start axes (else they are found here).
-    void Load(int j, CxOrientedBox* box, bool mayDraw, const Extremes* start)
-    {
-        const Corners* c = s_->set + j;
-        const int m = c->points;
-        for (int i = 0; i < m; ++i) {
-            x_[4 * i + j] = c->corner[4 * i];
-            y_[4 * i + j] = c->corner[4 * i + 1];
-            z_[4 * i + j] = c->corner[4 * i + 2];
-        }
-        count_[j] = filled_[j] = m;
-        busy_ |= 1 << j;
-        // Every busy column holds as many corners as the refit takes.
-        const int points = Points();
-        for (int k = 0; k < 4; ++k)
-            if (Busy(k) && filled_[k] < points) {
-                Pad(k, filled_[k], points);
-                filled_[k] = points;
-            }
-        Extremes x;
-        alignas(16) MeReal e[4] = {box->ext[0], box->ext[1], box->ext[2], 0};
-        if (start) {
-            x = *start;
-        } else {
-            Frame f = ::Load(*box);
-            Refit(c, &f, &x);
-            _mm_store_ps(e, f.ext);
-        }
-        for (int k = 0; k < 3; ++k) {
-            for (int r = 0; r < 3; ++r)
-                st_.axis[k][r][j] = st_.best[k][r][j] = box->axis[k][r];
-            st_.ext[k][j] = e[k];
-            st_.hi[k][j] = x.hi[k];
-            st_.lo[k][j] = x.lo[k];
-        }
-        st_.current[j] = st_.bestCost[j] = CxBoxCost(e);
-        box_[j] = box;
-        st_.step[j] = st_.iteration[j] = 0;
-        mayDraw_[j] = mayDraw;
-        abandoned_[j] = false;
-    }
-
-    // One step of every busy lane; returns the mask of lanes whose descent ended.
-    int Step()
-    {
-        static const StepTable table;
-        int ended = 0;
-        const __m128 zero = _mm_setzero_ps();
-        Vec4x3 axis[3];
-        __m128 ext[3];
-        for (int k = 0; k < 3; ++k) {
-            for (int r = 0; r < 3; ++r)
-                axis[k].c[r] = _mm_load_ps(st_.axis[k][r]);
-            ext[k] = _mm_load_ps(st_.ext[k]);
-        }
-        // Spans Pmax_k - Pmin_k of each lane's extreme corners, transposed into lanes.
-        const int (&hiAt)[3][4] = st_.hi;
-        const int (&loAt)[3][4] = st_.lo;
-        Vec4x3 span[3];
-        for (int k = 0; k < 3; ++k) {
-            __m128 p[4];
-            for (int j = 0; j < 4; ++j) {
-                static const MeReal kOrigin[4] = {0, 0, 0, 0};
-                const MeReal* c = count_[j] > 0 ? s_->set[j].corner : kOrigin;
-                p[j] = _mm_sub_ps(_mm_loadu_ps(c + 4 * hiAt[k][j]), _mm_loadu_ps(c + 4 * loAt[k][j]));
-            }
-            _MM_TRANSPOSE4_PS(p[0], p[1], p[2], p[3]);
-            span[k] = {{p[0], p[1], p[2]}};
-        }
-        // g = sum_k W_k a_k x span_k, normalised.
-        const __m128 W[3] = {_mm_mul_ps(ext[1], ext[2]), _mm_mul_ps(ext[0], ext[2]), _mm_mul_ps(ext[0], ext[1])};
-        __m128 g[3] = {zero, zero, zero};
-        for (int k = 0; k < 3; ++k) {
-            const Vec4x3& a = axis[k];
-            const Vec4x3& b = span[k];
-            const __m128 cross[3] = {_mm_sub_ps(_mm_mul_ps(a.c[1], b.c[2]), _mm_mul_ps(a.c[2], b.c[1])),
-                                     _mm_sub_ps(_mm_mul_ps(a.c[2], b.c[0]), _mm_mul_ps(a.c[0], b.c[2])),
-                                     _mm_sub_ps(_mm_mul_ps(a.c[0], b.c[1]), _mm_mul_ps(a.c[1], b.c[0]))};
-            for (int c = 0; c < 3; ++c)
-                g[c] = _mm_add_ps(g[c], _mm_mul_ps(W[k], cross[c]));
-        }
-        const __m128 len = _mm_sqrt_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(g[0], g[0]), _mm_mul_ps(g[1], g[1])), _mm_mul_ps(g[2], g[2])));
-        for (int c = 0; c < 3; ++c)
-            g[c] = _mm_div_ps(g[c], len);
-        const int turns = _mm_movemask_ps(_mm_cmpgt_ps(len, _mm_set1_ps(1e-30f)));
-        if (const int stopping = busy_ & ~turns) {
-            for (int j = 0; j < 4; ++j) {
-                if (!((stopping >> j) & 1))
-                    continue;
-                // A zero first direction: a random axis, or the descent is given up.
-                if (st_.iteration[j] == 0 && mayDraw_[j]) {
-                    MeReal r[3];
-                    CxRandomUnitVector(r);
-                    for (int c = 0; c < 3; ++c)
-                        g[c] = Put(g[c], j, r[c]);
-                } else {
-                    abandoned_[j] = st_.iteration[j] == 0;
-                    busy_ &= ~(1 << j);
-                    ended |= 1 << j;
-                }
-            }
-            if (!busy_)
-                return ended;
-        }
-        const __m128i activeInt = _mm_cmpgt_epi32(
-            _mm_and_si128(_mm_set1_epi32(busy_), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128());
-        const __m128 active = _mm_castsi128_ps(activeInt);
-        alignas(16) MeReal w[4], sn[4];
-        for (int j = 0; j < 4; ++j) {
-            const int step = st_.step[j] < table.count ? st_.step[j] : 0;
-            w[j] = table.w[step];
-            sn[j] = table.sn[step];
-        }
-        // The rotation matrix of the unit quaternion (w, sn g): diagonal 1 - 2 (y^2 + z^2),
-        // ..., off-diagonal 2 (xy -+ wz), 2 (xz +- wy), 2 (yz -+ wx). A lane that is not busy
-        // keeps its axes, so its refit and measure come out as before.
-        const __m128 W4 = _mm_load_ps(w), S4 = _mm_load_ps(sn), two = _mm_set1_ps(2.0f), unit = _mm_set1_ps(1.0f);
-        const __m128 x = _mm_mul_ps(S4, g[0]), y = _mm_mul_ps(S4, g[1]), z = _mm_mul_ps(S4, g[2]);
-        const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z);
-        const __m128 xy = _mm_mul_ps(x, y), xz = _mm_mul_ps(x, z), yz = _mm_mul_ps(y, z);
-        const __m128 wx = _mm_mul_ps(W4, x), wy = _mm_mul_ps(W4, y), wz = _mm_mul_ps(W4, z);
-        const __m128 R[3][3] = {
-            {_mm_sub_ps(unit, _mm_mul_ps(two, _mm_add_ps(yy, zz))), _mm_mul_ps(two, _mm_sub_ps(xy, wz)),
-             _mm_mul_ps(two, _mm_add_ps(xz, wy))},
-            {_mm_mul_ps(two, _mm_add_ps(xy, wz)), _mm_sub_ps(unit, _mm_mul_ps(two, _mm_add_ps(xx, zz))),
-             _mm_mul_ps(two, _mm_sub_ps(yz, wx))},
-            {_mm_mul_ps(two, _mm_sub_ps(xz, wy)), _mm_mul_ps(two, _mm_add_ps(yz, wx)),
-             _mm_sub_ps(unit, _mm_mul_ps(two, _mm_add_ps(xx, yy)))}};
-        for (int k = 0; k < 3; ++k) {
-            const Vec4x3 a = axis[k];
-            for (int r = 0; r < 3; ++r)
-                axis[k].c[r] = Select(active,
-                                       _mm_add_ps(_mm_add_ps(_mm_mul_ps(R[r][0], a.c[0]), _mm_mul_ps(R[r][1], a.c[1])),
-                                                  _mm_mul_ps(R[r][2], a.c[2])),
-                                       a.c[r]);
-        }
-        __m128i hi[3], lo[3];
-        Refit4(x_, y_, z_, Points(), axis, ext, hi, lo);
-        // A lane that is not busy measures as before: it neither beats its best nor rises.
-        const __m128 cost = Cost4(ext);
-        const __m128 bestCost = _mm_load_ps(st_.bestCost), current = _mm_load_ps(st_.current);
-        const __m128 better = _mm_and_ps(active, _mm_cmplt_ps(cost, bestCost));
-        for (int k = 0; k < 3; ++k) {
-            for (int c = 0; c < 3; ++c) {
-                _mm_store_ps(st_.best[k][c], Select(better, axis[k].c[c], _mm_load_ps(st_.best[k][c])));
-                _mm_store_ps(st_.axis[k][c], axis[k].c[c]);
-            }
-            _mm_store_ps(st_.ext[k], ext[k]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(st_.hi[k]), hi[k]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(st_.lo[k]), lo[k]);
-        }
-        _mm_store_ps(st_.bestCost, Select(better, cost, bestCost));
-        // Busy lanes count the step, and a rise shrinks the step; a lane ends once the step
-        // is below the smallest or after 35 steps.
-        const __m128i rose = _mm_castps_si128(_mm_and_ps(active, _mm_cmpgt_ps(cost, current)));
-        _mm_store_ps(st_.current, Select(active, cost, current));
-        __m128i* stepAt = reinterpret_cast<__m128i*>(st_.step);
-        __m128i* iterationAt = reinterpret_cast<__m128i*>(st_.iteration);
-        const __m128i step = _mm_sub_epi32(_mm_load_si128(stepAt), rose);
-        const __m128i iteration = _mm_sub_epi32(_mm_load_si128(iterationAt), activeInt);
-        _mm_store_si128(stepAt, step);
-        _mm_store_si128(iterationAt, iteration);
-        const __m128i done = _mm_and_si128(activeInt, _mm_or_si128(_mm_cmpgt_epi32(step, _mm_set1_epi32(table.count - 1)),
-                                                                   _mm_cmpgt_epi32(iteration, _mm_set1_epi32(34))));
-        const int doneBits = _mm_movemask_ps(_mm_castsi128_ps(done));
-        busy_ &= ~doneBits;
-        return ended | doneBits;
-    }
-
-    // Stores the box of lane j, whose descent has ended: the last one unless an earlier one
-    // measured less, refitted (the same axes over the same corners give the same box).
-    // False when the descent was given up; its box is then left as it was.
-    bool Finish(int j)
-    {
-        if (abandoned_[j])
-            return false;
-        const bool keepLast = st_.current[j] <= st_.bestCost[j];
-        const MeReal (&from)[3][3][4] = keepLast ? st_.axis : st_.best;
-        Frame f;
-        for (int k = 0; k < 3; ++k)
-            f.axis[k] = _mm_setr_ps(from[k][0][j], from[k][1][j], from[k][2][j], 0);
-        Extremes x;
-        Refit(s_->set + j, &f, &x);
-        Store(f, box_[j]);
-        CxBoxSortAxes(box_[j]);
+    const __m128 g2 = _mm_mul_ps(g, g);
+    const MeReal len = std::sqrt(First(g2) + First(Lane<1>(g2)) + First(Lane<2>(g2)));
+    if (len > 1e-30f) {
+        *out = _mm_div_ps(g, _mm_set1_ps(len));
         return true;
     }
+    if (iteration == 0 && d->mayDraw) {
+        MeReal r[3];
+        CxRandomUnitVector(r);
+        *out = _mm_setr_ps(r[0], r[1], r[2], 0);
+        return true;
+    }
+    d->abandoned = iteration == 0;
+    return false;
+}
 
-private:
-    // Corners [from, to) of lane j's column repeat its last corner.
-    void Pad(int j, int from, int to)
-    {
-        const int last = count_[j] - 1;
-        const MeReal px = x_[4 * last + j], py = y_[4 * last + j], pz = z_[4 * last + j];
-        for (int i = from; i < to; ++i) {
-            x_[4 * i + j] = px;
-            y_[4 * i + j] = py;
-            z_[4 * i + j] = pz;
+void Finish(Descent* d)
+{
+    if (d->abandoned)
+        return;
+    Store(d->current <= d->bestCost ? d->work : d->best, d->box);
+    CxBoxSortAxes(d->box);
+}
+
+// Runs descents side by side, step for step; each does exactly what it would alone.
+void Descend(Descent* d, int n)
+{
+    static const StepTable table;
+    for (int iteration = 0; iteration < 35; ++iteration) {
+        __m128 g[kCxBoxFitBatch];
+        int running = 0;
+        for (int j = 0; j < n; ++j)
+            if (d[j].running) {
+                d[j].running = Direction(&d[j], iteration, &g[j]);
+                running += d[j].running;
+            }
+        if (!running)
+            break;
+        for (int j = 0; j < n; ++j)
+            if (d[j].running)
+                Rotate(&d[j].work, table.w[d[j].stepIndex], _mm_mul_ps(_mm_set1_ps(table.sn[d[j].stepIndex]), g[j]));
+        for (int j = 0; j < n; ++j)
+            if (d[j].running)
+                Refit(d[j].corners, &d[j].work, &d[j].x);
+        for (int j = 0; j < n; ++j) {
+            Descent& D = d[j];
+            if (!D.running)
+                continue;
+            const MeReal prev = D.current;
+            const MeReal current = Cost(D.work.ext);
+            // Branch-free: whether the measure fell or rose is as good as random.
+            const __m128 better = _mm_castsi128_ps(_mm_set1_epi32(current < D.bestCost ? -1 : 0));
+            for (int k = 0; k < 3; ++k)
+                D.best.axis[k] = Select(better, D.work.axis[k], D.best.axis[k]);
+            D.best.ext = Select(better, D.work.ext, D.best.ext);
+            D.best.mid = Select(better, D.work.mid, D.best.mid);
+            D.bestCost = current < D.bestCost ? current : D.bestCost;
+            D.current = current;
+            D.stepIndex += current > prev ? 1 : 0;
+            D.running = D.stepIndex < table.count;
         }
     }
-    // Corners the refit takes: the longest busy lane's (the columns beyond are padding).
-    int Points() const
-    {
-        int p = 1;
-        for (int j = 0; j < 4; ++j)
-            if (Busy(j) && count_[j] > p)
-                p = count_[j];
-        return p;
-    }
-
-    CxBoxFitScratch* s_;
-    MeReal *x_, *y_, *z_;
-    int count_[4] = {0, 0, 0, 0};   ///< corners of each lane's box
-    int filled_[4] = {0, 0, 0, 0};  ///< corners each column holds, real or padding
-    // Lane j of every quantity at index j: the axes (axis k, component r), the best axes seen,
-    // half extents, the indices of the extreme corners, the current and the best measure.
-    struct State {
-        alignas(16) MeReal axis[3][3][4];
-        alignas(16) MeReal best[3][3][4];
-        alignas(16) MeReal ext[3][4];
-        alignas(16) int hi[3][4];
-        alignas(16) int lo[3][4];
-        alignas(16) int step[4];       ///< rises so far: the step is the table's entry there
-        alignas(16) int iteration[4];  ///< steps taken
-        alignas(16) MeReal current[4];
-        alignas(16) MeReal bestCost[4];
-    } st_;
-    CxOrientedBox* box_[4] = {};
-    int busy_ = 0;  ///< bit j: lane j's descent is running
-    bool mayDraw_[4] = {false, false, false, false};
-    bool abandoned_[4] = {false, false, false, false};
-};
+    for (int j = 0; j < n; ++j)
+        Finish(&d[j]);
+}
 
 // One Jacobi rotation zeroing C(p, q), accumulated into the columns of V. The tangent is
 // sign(theta) / (|theta| + sqrt(theta^2 + 1)) written without a branch: for theta <= 0,
@@ -727,7 +565,7 @@ void SortEigenvectors(MeReal V[9], const MeReal C[9])
 // Covariance axes, their extents and the axis sort: the boxes the descents start from, for n
 // nodes at once.
 void StartBoxes(const CxBoxFitScratch* s, const Corners* const corners[], CxOrientedBox* const boxes[],
-                const int* const lists[], const int counts[], int n, Extremes sorted[])
+                const int* const lists[], const int counts[], int n)
 {
     MeReal C[kCxBoxFitBatch][9], V[kCxBoxFitBatch][9];
     MeReal* c[kCxBoxFitBatch] = {};
@@ -754,35 +592,15 @@ void StartBoxes(const CxBoxFitScratch* s, const Corners* const corners[], CxOrie
         Extremes x;
         Refit(corners[j], &f, &x);
         Store(f, box);
-        // The sort's comparisons, applied to the extreme corners as well: a refit on the
-        // sorted axes would find them in this order.
-        int order[3] = {0, 1, 2};
-        MeReal e[3] = {box->ext[0], box->ext[1], box->ext[2]};
-        auto swap = [&](int a, int b) {
-            if (e[b] > e[a]) {
-                std::swap(e[a], e[b]);
-                std::swap(order[a], order[b]);
-            }
-        };
-        swap(1, 2);
-        swap(0, 1);
-        swap(1, 2);
         CxBoxSortAxes(box);
-        for (int k = 0; k < 3; ++k) {
-            sorted[j].hi[k] = x.hi[order[k]];
-            sorted[j].lo[k] = x.lo[order[k]];
-        }
     }
 }
 
-// The descent of one box from its start axes over the corners in set 0.
-void Refine(CxBoxFitScratch* s, CxOrientedBox* box, const Extremes* start)
+void Refine(const Corners* corners, CxOrientedBox* box)
 {
-    LaneFitter lanes(s);
-    lanes.Load(0, box, true, start);
-    while (!lanes.Step()) {
-    }
-    lanes.Finish(0);
+    Descent d;
+    Start(&d, corners, box, true);
+    Descend(&d, 1);
 }
 
 // A scratch for a one-off fit or descent through the mesh-level entry points.
@@ -877,20 +695,8 @@ CxBoxFitScratch* CxBoxFitScratchCreate(const CxTriangleMesh* mesh)
             return nullptr;
         }
     }
-    s->laneStride = 4 * static_cast<std::size_t>(ids);
-    s->lanesBlock = RawArray<MeReal>(3 * s->laneStride + 4);
-    if (!s->lanesBlock) {
-        CxBoxFitScratchDestroy(s);
-        return nullptr;
-    }
     for (int i = 0; i < ids; ++i)
         s->stamp[i] = 0;
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(s->lanesBlock);
-    s->lanes = s->lanesBlock + ((16 - at % 16) % 16) / sizeof(MeReal);
-    // Lanes without a box still take part in the side-by-side arithmetic: only real numbers there.
-    std::memset(s->lanes, 0, sizeof(MeReal) * 3 * s->laneStride);
-    for (Corners& g : s->set)
-        std::memset(g.corner, 0, sizeof(MeReal) * 4 * static_cast<std::size_t>(ids));
     return s;
 }
 
@@ -901,7 +707,6 @@ void CxBoxFitScratchDestroy(CxBoxFitScratch* s)
     McdDeleteArray(s->triangles);
     McdDeleteArray(s->position);
     McdDeleteArray(s->stamp);
-    McdDeleteArray(s->lanesBlock);
     for (Corners& g : s->set)
         McdDeleteArray(g.corner);
     McdDeleteArray(s);
@@ -915,14 +720,14 @@ void CxBoxFitterFitWith(CxBoxFitScratch* s, const CxTriangleMesh* mesh, CxOrient
         return;
     }
     const Corners* corners = Gather(s, 0, indices, count);
-    Extremes start;
-    StartBoxes(s, &corners, &box, &indices, &count, 1, &start);
-    Refine(s, box, &start);
+    StartBoxes(s, &corners, &box, &indices, &count, 1);
+    Refine(corners, box);
 }
 
 int CxBoxFitterFitBatch(CxBoxFitScratch* s, const CxTriangleMesh* mesh, int count, CxOrientedBox* const boxes[],
                         const int* const lists[], const int counts[])
 {
+    Descent d[kCxBoxFitBatch];
     int slot[kCxBoxFitBatch] = {};
     const Corners* corners[kCxBoxFitBatch] = {};
     CxOrientedBox* fits[kCxBoxFitBatch] = {};
@@ -940,62 +745,15 @@ int CxBoxFitterFitBatch(CxBoxFitScratch* s, const CxTriangleMesh* mesh, int coun
         fitCounts[descents] = counts[j];
         slot[descents++] = j;
     }
-    Extremes start[kCxBoxFitBatch];
-    StartBoxes(s, corners, fits, fitLists, fitCounts, descents, start);
-    LaneFitter lanes(s);
+    StartBoxes(s, corners, fits, fitLists, fitCounts, descents);
     for (int j = 0; j < descents; ++j)
-        lanes.Load(j, fits[j], false, start + j);
+        Start(&d[j], corners[j], fits[j], false);
+    Descend(d, descents);
     int fitted = (1 << (count < kCxBoxFitBatch ? count : kCxBoxFitBatch)) - 1;
-    while (lanes.AnyBusy()) {
-        const int ended = lanes.Step();
-        for (int j = 0; j < descents; ++j)
-            if (((ended >> j) & 1) && !lanes.Finish(j))
-                fitted &= ~(1 << slot[j]);
-    }
+    for (int j = 0; j < descents; ++j)
+        if (d[j].abandoned)
+            fitted &= ~(1 << slot[j]);
     return fitted;
-}
-
-int CxBoxFitterFitStream(CxBoxFitScratch* s, const CxTriangleMesh* mesh, CxBoxFitSource* source)
-{
-    LaneFitter lanes(s);
-    bool more = true;
-    for (;;) {
-        // Every free lane takes the next box with more than one triangle.
-        const Corners* corners[kCxBoxFitBatch];
-        CxOrientedBox* boxes[kCxBoxFitBatch];
-        const int* lists[kCxBoxFitBatch];
-        int counts[kCxBoxFitBatch], lane[kCxBoxFitBatch];
-        int taken = 0;
-        for (int j = 0; j < kCxBoxFitBatch && more; ++j) {
-            if (lanes.Busy(j))
-                continue;
-            while ((more = source->Next(j, &boxes[taken], &lists[taken], &counts[taken]))) {
-                if (counts[taken] > 1)
-                    break;
-                CxBoxFitTriangle(mesh, boxes[taken], lists[taken][0]);
-                if (!source->Done(j, true))
-                    return 0;
-            }
-            if (!more)
-                break;
-            corners[taken] = Gather(s, j, lists[taken], counts[taken]);
-            lane[taken++] = j;
-        }
-        Extremes start[kCxBoxFitBatch];
-        StartBoxes(s, corners, boxes, lists, counts, taken, start);
-        for (int t = 0; t < taken; ++t)
-            lanes.Load(lane[t], boxes[t], false, start + t);
-        if (!lanes.AnyBusy()) {
-            if (!more)
-                return 1;
-            continue;
-        }
-        const int ended = lanes.Step();
-        for (int j = 0; j < kCxBoxFitBatch; ++j)
-            if (((ended >> j) & 1) && !source->Done(j, lanes.Finish(j)))
-                return 0;
-        more = true;
-    }
 }
 
 void CxRandomUnitVector(MeReal out[3])
@@ -1091,8 +849,7 @@ void CxBoxRefine(const CxTriangleMesh* mesh, CxOrientedBox* box, const int* indi
     ScopedScratch scratch(mesh);
     if (!scratch.s)
         return;
-    Gather(scratch.s, 0, indices, count);
-    Refine(scratch.s, box, nullptr);
+    Refine(Gather(scratch.s, 0, indices, count), box);
 }
 
 void CxBoxFitterFit(const CxTriangleMesh* mesh, CxOrientedBox* box, const int* indices, int count)

@@ -152,7 +152,7 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
     // The stack holds nodes whose boxes the segment meets. An inner node's two children are
     // tested together as it is taken (two independent chains of arithmetic), and those met are
     // pushed, right below left, so the left subtree is walked first.
-    const CxSegmentNode* nodes = mesh->tree->segmentNodes;
+    const CxSegmentNode* nodes = CxTriangleMeshTreeSegmentNodes(mesh->tree);
     CxNodeStack<int> stack(mesh->tree->depth + 1);
     if (!stack.Ok() || !nodes)
         return 0;

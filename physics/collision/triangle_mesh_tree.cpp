@@ -75,8 +75,6 @@ private:
 
 // Min-heap order by node index, which is depth-first order.
 bool Later(const BuildEntry& a, const BuildEntry& b) { return a.node > b.node; }
-// Max-heap order by triangle count: boxes fitted side by side then have similar corner counts.
-bool Fewer(const BuildEntry& a, const BuildEntry& b) { return a.count < b.count; }
 
 MeReal Dot3(const MeReal a[3], const MeReal b[3]) { return MeVector3Dot(a, b); }
 
@@ -115,15 +113,6 @@ CxTriangleMeshTreeNode* CxTriangleMeshTreeAllocNodes(CxTriangleMeshTree* tree, C
         return nullptr;
     tree->nodes = static_cast<CxTriangleMeshTreeNode*>(block);
     tree->nodeCount = nodes;
-    // 16 bytes of slack to align the layouts for vector loads.
-    void* layouts = MeMemoryAPI.create(sizeof(CxSegmentNode) * static_cast<std::size_t>(nodes) + 16);
-    if (!layouts) {
-        CxTriangleMeshTreeRelease(tree);
-        return nullptr;
-    }
-    tree->segmentBlock = layouts;
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(layouts);
-    tree->segmentNodes = reinterpret_cast<CxSegmentNode*>(static_cast<char*>(layouts) + (16 - at % 16) % 16);
     if (tree->treeOption > 0) {
         tree->rectSpheres = McdNewArray<CxRectSphere>(static_cast<std::size_t>(nodes));
         if (!tree->rectSpheres) {
@@ -233,7 +222,7 @@ struct Builder {
     int* scratch;
     MeReal* mids;
     CxBoxFitScratch* fit;
-    EntryList pending;   // boxes to fit: a max-heap by triangle count
+    EntryList pending;   // boxes to fit, any order
     EntryList deferred;  // boxes whose fit draws from the generator: a min-heap by node
 };
 
@@ -260,81 +249,41 @@ bool Place(Builder* b, const BuildEntry& e)
         return true;
     }
     const int left = CxTriangleMeshTreeSplit(b->mesh, &node->box, range, e.count, b->scratch, b->mids);
-    const BuildEntry children[2] = {{e.begin + left, e.count - left, e.node + 2 * left, e.node, 1, e.depth + 1},
-                                    {e.begin, left, e.node + 1, e.node, 0, e.depth + 1}};
-    for (const BuildEntry& child : children) {
-        if (child.count == 1) {
-            // A leaf's box draws nothing: fitted and placed at once.
-            CxBoxFitTriangle(b->mesh, &tree->nodes[child.node].box, b->indices[child.begin]);
-            if (!Place(b, child))
-                return false;
-            continue;
-        }
-        if (!b->pending.Push(child))
-            return false;
-        std::push_heap(b->pending.Items(), b->pending.Items() + b->pending.Size(), Fewer);
-    }
-    return true;
+    return b->pending.Push({e.begin + left, e.count - left, e.node + 2 * left, e.node, 1, e.depth + 1}) &&
+           b->pending.Push({e.begin, left, e.node + 1, e.node, 0, e.depth + 1});
 }
 
-// Fits the pending boxes as a stream and places them, until none is pending; a box that
-// would draw from the generator joins the deferred heap instead.
-struct PendingSource final : CxBoxFitSource {
-    explicit PendingSource(Builder* b) : b_(b) {}
-    bool Next(int lane, CxOrientedBox** box, const int** list, int* count) override
-    {
-        if (b_->pending.Size() == 0)
-            return false;
-        std::pop_heap(b_->pending.Items(), b_->pending.Items() + b_->pending.Size(), Fewer);
-        const BuildEntry e = b_->pending.Pop();
-        taken_[lane] = e;
-        *box = &b_->tree->nodes[e.node].box;
-        *list = b_->indices + e.begin;
-        *count = e.count;
-        return true;
-    }
-    bool Done(int lane, bool fitted) override
-    {
-        const BuildEntry& e = taken_[lane];
-        if (fitted)
-            return Place(b_, e);
-        if (!b_->deferred.Push(e))
-            return false;
-        BuildEntry* heap = b_->deferred.Items();
-        std::push_heap(heap, heap + b_->deferred.Size(), Later);
-        return true;
-    }
-
-private:
-    Builder* b_;
-    BuildEntry taken_[kCxBoxFitBatch] = {};
-};
-
+// Fits the pending boxes in batches and places them, until none is pending; a box that would
+// draw from the generator joins the deferred heap instead.
 bool FitPending(Builder* b)
 {
-    PendingSource source(b);
-    return CxBoxFitterFitStream(b->fit, b->mesh, &source) != 0;
-}
-
-// The segment-test layout of every node (see `CxSegmentNode`).
-void LayOutForSegments(CxTriangleMeshTree* tree)
-{
-    for (int i = 0; i < tree->nodeCount; ++i) {
-        const CxTriangleMeshTreeNode& node = tree->nodes[i];
-        const CxOrientedBox& b = node.box;
-        CxSegmentNode& out = tree->segmentNodes[i];
-        for (int j = 0; j < 3; ++j) {
-            for (int k = 0; k < 3; ++k)
-                out.column[j][k] = b.axis[k][j];
-            out.column[j][3] = 0;
-            out.centre[j] = b.centre[j];
-            out.ext[j] = b.ext[j];
+    while (b->pending.Size() > 0) {
+        BuildEntry batch[kCxBoxFitBatch];
+        CxOrientedBox* boxes[kCxBoxFitBatch];
+        const int* lists[kCxBoxFitBatch];
+        int counts[kCxBoxFitBatch];
+        int k = 0;
+        while (k < kCxBoxFitBatch && b->pending.Size() > 0) {
+            batch[k] = b->pending.Pop();
+            boxes[k] = &b->tree->nodes[batch[k].node].box;
+            lists[k] = b->indices + batch[k].begin;
+            counts[k] = batch[k].count;
+            ++k;
         }
-        out.centre[3] = 2e-6f * (std::fabs(b.centre[0]) + std::fabs(b.centre[1]) + std::fabs(b.centre[2]));
-        out.ext[3] = 1 + b.ext[0];
-        out.right = node.right ? static_cast<int>(node.right - tree->nodes) : -1;
-        out.triangle = node.triangle;
+        const int fitted = CxBoxFitterFitBatch(b->fit, b->mesh, k, boxes, lists, counts);
+        for (int j = 0; j < k; ++j) {
+            if ((fitted >> j) & 1) {
+                if (!Place(b, batch[j]))
+                    return false;
+                continue;
+            }
+            if (!b->deferred.Push(batch[j]))
+                return false;
+            BuildEntry* heap = b->deferred.Items();
+            std::push_heap(heap, heap + b->deferred.Size(), Later);
+        }
     }
+    return true;
 }
 
 }  // namespace
@@ -371,8 +320,6 @@ int CxTriangleMeshTreeBuild(CxTriangleMeshTree* tree)
             next = b.deferred.Pop();
         }
         tree->nextNode = 2 * n - 2;
-        if (ok)
-            LayOutForSegments(tree);
     }
     McdDeleteArray(b.indices);
     McdDeleteArray(b.scratch);
@@ -430,4 +377,35 @@ int CxObbOverlap(const CxOrientedBox* a, MeConstMatrix4Ptr ta, const CxOrientedB
         }
     }
     return 0;
+}
+
+const CxSegmentNode* CxTriangleMeshTreeSegmentNodes(CxTriangleMeshTree* tree)
+{
+    if (tree->segmentNodes || !tree->nodes || tree->nodeCount <= 0)
+        return tree->segmentNodes;
+    // 16 bytes of slack to align the layouts for vector loads.
+    void* block = MeMemoryAPI.create(sizeof(CxSegmentNode) * static_cast<std::size_t>(tree->nodeCount) + 16);
+    if (!block)
+        return nullptr;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+    CxSegmentNode* layouts = reinterpret_cast<CxSegmentNode*>(static_cast<char*>(block) + (16 - at % 16) % 16);
+    for (int i = 0; i < tree->nodeCount; ++i) {
+        const CxTriangleMeshTreeNode& node = tree->nodes[i];
+        const CxOrientedBox& b = node.box;
+        CxSegmentNode& out = layouts[i];
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k)
+                out.column[j][k] = b.axis[k][j];
+            out.column[j][3] = 0;
+            out.centre[j] = b.centre[j];
+            out.ext[j] = b.ext[j];
+        }
+        out.centre[3] = 2e-6f * (std::fabs(b.centre[0]) + std::fabs(b.centre[1]) + std::fabs(b.centre[2]));
+        out.ext[3] = 1 + b.ext[0];
+        out.right = node.right ? static_cast<int>(node.right - tree->nodes) : -1;
+        out.triangle = node.triangle;
+    }
+    tree->segmentBlock = block;
+    tree->segmentNodes = layouts;
+    return layouts;
 }

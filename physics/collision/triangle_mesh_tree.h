@@ -44,19 +44,23 @@ struct CxTriangleMeshTree {
     int depth = 0;      ///< nodes on the longest root-to-leaf path
     /// One per node, kept apart so the walks read compact nodes; null unless the tree option > 0.
     CxRectSphere* rectSpheres = nullptr;
-    /// One per node, written once the tree is built; the segment walk reads only these.
+    /// One per node, made by the first segment query (`CxTriangleMeshTreeSegmentNodes`), so a
+    /// mesh never walked by a segment does not pay for them; null until then.
     CxSegmentNode* segmentNodes = nullptr;
     void* segmentBlock = nullptr;  ///< the block `segmentNodes` lies in
 };
 
-/// Sets the mesh and allocates its 2n - 1 nodes, their segment-test layouts (and their
-/// rectangle-sphere volumes in the long form); null for an empty mesh or on failure. The nodes are not cleared: the build writes
+/// Sets the mesh and allocates its 2n - 1 nodes (and their rectangle-sphere volumes in the long
+/// form); null for an empty mesh or on failure. The nodes are not cleared: the build writes
 /// every field of every node.
 CxTriangleMeshTreeNode* CxTriangleMeshTreeAllocNodes(CxTriangleMeshTree* tree, CxTriangleMesh* mesh);
 /// Builds the whole tree over triangles 0..n-1. Returns 1, 0 without nodes or on failure.
 int CxTriangleMeshTreeBuild(CxTriangleMeshTree* tree);
 /// Frees the node array, the segment-test layouts and the volumes.
 void CxTriangleMeshTreeRelease(CxTriangleMeshTree* tree);
+/// The segment-test layouts of a built tree's nodes, made on the first call (the tree must
+/// not change afterwards); null without nodes or on allocation failure.
+const CxSegmentNode* CxTriangleMeshTreeSegmentNodes(CxTriangleMeshTree* tree);
 
 /// Splits `indices[0..count)` in place, stably, into a left part (returned count) and a right
 /// part that follows it; `scratch` and `mids` hold `count` entries. Both parts are non-empty for
@@ -92,22 +96,6 @@ inline constexpr int kCxBoxFitBatch = 4;
 /// generator's draws in that order.
 int CxBoxFitterFitBatch(CxBoxFitScratch* scratch, const CxTriangleMesh* mesh, int count, CxOrientedBox* const boxes[],
                         const int* const lists[], const int counts[]);
-/// The boxes a stream of fits takes, one at a time as lanes come free.
-struct CxBoxFitSource {
-    /// The next box for lane `lane` (below `kCxBoxFitBatch`) and its triangles; false when none
-    /// is waiting now.
-    virtual bool Next(int lane, CxOrientedBox** box, const int** list, int* count) = 0;
-    /// The box lane `lane` took last is fitted, or given up (`fitted` false) where its fit
-    /// would draw from the generator; false stops the stream.
-    virtual bool Done(int lane, bool fitted) = 0;
-
-protected:
-    ~CxBoxFitSource() = default;
-};
-/// Fits every box `source` hands out, up to `kCxBoxFitBatch` side by side, each the box
-/// `CxBoxFitterFitBatch` gives; a lane whose fit ends takes the next box at once. Boxes that
-/// `Done` makes available are taken too. Returns 1 when no box is left, 0 when `Done` failed.
-int CxBoxFitterFitStream(CxBoxFitScratch* scratch, const CxTriangleMesh* mesh, CxBoxFitSource* source);
 /// Adds the fitter's covariance of the listed triangles into `matrix` (row-major 3x3).
 void CxTriangleSetCovariance(const CxTriangleMesh* mesh, const int* indices, int count, MeReal matrix[9]);
 /// Jacobi sweeps on a symmetric 3x3 matrix, rotations accumulated into `vectors` (columns).
