@@ -35,6 +35,7 @@ struct LocalSegment {
     __m128 centre, h[3];
     MeReal hLength;
     MeReal uMax;  ///< boxes whose slabs are all entered only beyond u = uMax hold no nearer hit
+    bool hit;     ///< a hit is known (before it, uMax rules nothing out)
 };
 
 __m128 Abs(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
@@ -69,6 +70,8 @@ inline __attribute__((always_inline)) bool SegmentMissesBox(const CxSegmentNode&
     const __m128 cross = Abs(_mm_sub_ps(_mm_mul_ps(YZX(m), ZXY(hh)), _mm_mul_ps(ZXY(m), YZX(hh))));
     const __m128 reach = _mm_add_ps(_mm_mul_ps(YZX(e), ZXY(ah)), _mm_mul_ps(ZXY(e), YZX(ah)));
     separate = _mm_or_ps(separate, _mm_cmpgt_ps(cross, reach));
+    if (!s.hit)
+        return (_mm_movemask_ps(separate) & 7) != 0;
     // Slab entries beyond the nearest hit: -e - m > uMax hh moving up a slab, e - m < uMax hh
     // moving down.
     const __m128 limit = _mm_mul_ps(_mm_set1_ps(s.uMax), hh);
@@ -148,6 +151,7 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
     local.hLength = std::sqrt(Dot3(h, h));
     // Until a hit is known no slab entry is too far: u never exceeds 1.
     local.uMax = 1e30f;
+    local.hit = false;
 
     // The stack holds nodes whose boxes the segment meets. An inner node's two children are
     // tested together as it is taken (two independent chains of arithmetic), and those met are
@@ -169,8 +173,10 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
             MeMatrix4TMTransform(B, T, tri.v[1]);
             MeMatrix4TMTransform(C, T, tri.v[2]);
             MeMatrix4TMRotate(n, T, mesh->normals + 3 * node.triangle);
-            if (CxSegmentTriangle(A, B, C, n, p0, d, L, &tBest, hit))
+            if (CxSegmentTriangle(A, B, C, n, p0, d, L, &tBest, hit)) {
                 local.uMax = 2 * (tBest + 1e-4f) - 1;  // t = (u + 1) / 2 = tBest + a margin for rounding
+                local.hit = true;
+            }
             continue;
         }
         const int left = at + 1, right = node.right;
