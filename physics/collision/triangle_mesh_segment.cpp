@@ -46,9 +46,9 @@ __m128 ZXY(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); }
 // per box axis) and one branch: with m and hh the segment's centre (relative to the box
 // centre) and half-vector in box coordinates and e the half extents, the box's axes separate
 // when |m_k| > e_k + |hh_k|, the cross products of the segment with them when
-// |m_i hh_j - m_j hh_i| > e_i |hh_j| + e_j |hh_i|. A box the segment meets is still skipped
-// when the segment enters one of its slabs beyond the nearest hit (u > uMax along c + u h):
-// nothing inside can give a nearer hit. The box comes in its segment-test layout: columns
+// |m_i hh_j - m_j hh_i| > e_i |hh_j| + e_j |hh_i|. Once a hit is known, a box the segment
+// meets is still skipped when the segment enters one of its slabs beyond the nearest hit
+// (u > uMax along c + u h): nothing inside can give a nearer hit. The box comes in its segment-test layout: columns
 // ready to multiply, and the parts of the tolerance that depend on the box alone.
 inline __attribute__((always_inline)) bool SegmentMissesBox(const CxSegmentNode& box, const LocalSegment& s)
 {
