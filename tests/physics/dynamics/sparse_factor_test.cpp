@@ -125,6 +125,13 @@ TEST(KeaSparse, ReorderedFactorAgreesWithTheEnvelopeFactorAndSolvesTheLCP)
         ASSERT_TRUE(scalar.allocateSparse(n, entries, false));
         ASSERT_TRUE(vector.allocateSparse(n, entries, true));
         ASSERT_GT(scalar.sparse->nnz, entries.nb);
+        // The vector kernels (256 bits wide where the processor has them) do the scalar
+        // kernels' operations in their order: the same factor to the bit.
+        ASSERT_EQ(vector.sparse->nnz, scalar.sparse->nnz);
+        for (int i = 0; i < scalar.sparse->nnz * 16; ++i)
+            ASSERT_EQ(vector.sparse->L[i], scalar.sparse->L[i]) << trial << " element " << i;
+        for (int i = 0; i < np; ++i)
+            ASSERT_EQ(vector.sparse->rsD[i], scalar.sparse->rsD[i]) << trial << " row " << i;
 
         for (keaLCPMatrix* sparse : {static_cast<keaLCPMatrix*>(&scalar), static_cast<keaLCPMatrix*>(&vector)}) {
             std::vector<float> b(np), xd, xs, yd(np), ys(np);
