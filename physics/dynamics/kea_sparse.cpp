@@ -623,17 +623,56 @@ bool keaSparseFactor::analyse(const keaBlockEntries& e)
         const long long d = degree[u], c = std::min(clique[u], degree[u]);
         return d * (d - 1) / 2 - c * (c - 1) / 2;
     };
+    // The alive blocks in a binary heap by (estimate, degree, index), the order of choice;
+    // `where` is each block's place in it. Only the neighbours of an eliminated block change
+    // their keys, and each is moved to its new place.
+    long long* key = Take<long long>(nb, "sparse keys", ok);
+    int* heap = Take<int>(nb, "sparse heap", ok);
+    int* where = Take<int>(nb, "sparse heap places", ok);
+    if (!ok)
+        return false;
+    auto before = [&](int a, int b) {
+        return key[a] != key[b] ? key[a] < key[b] : (degree[a] != degree[b] ? degree[a] < degree[b] : a < b);
+    };
+    auto place = [&](int i, int u) {
+        heap[i] = u;
+        where[u] = i;
+    };
+    int heapSize = nb;
+    auto siftUp = [&](int i) {
+        const int u = heap[i];
+        while (i > 0 && before(u, heap[(i - 1) / 2])) {
+            place(i, heap[(i - 1) / 2]);
+            i = (i - 1) / 2;
+        }
+        place(i, u);
+    };
+    auto siftDown = [&](int i) {
+        const int u = heap[i];
+        for (;;) {
+            int child = 2 * i + 1;
+            if (child >= heapSize)
+                break;
+            if (child + 1 < heapSize && before(heap[child + 1], heap[child]))
+                ++child;
+            if (!before(heap[child], u))
+                break;
+            place(i, heap[child]);
+            i = child;
+        }
+        place(i, u);
+    };
+    for (int u = 0; u < nb; ++u) {
+        key[u] = fill(u);
+        place(u, u);
+    }
+    for (int i = nb / 2 - 1; i >= 0; --i)
+        siftDown(i);
     for (int step = 0; step < nb; ++step) {
-        int v = -1;
-        long long best = 0;
-        for (int u = 0; u < nb; ++u) {
-            if (!(alive[u / 64] >> (u % 64) & 1))
-                continue;
-            const long long f = fill(u);
-            if (v < 0 || f < best || (f == best && degree[u] < degree[v])) {
-                v = u;
-                best = f;
-            }
+        const int v = heap[0];
+        if (--heapSize > 0) {
+            place(0, heap[heapSize]);
+            siftDown(0);
         }
         perm[step] = v;
         iperm[v] = step;
@@ -655,6 +694,9 @@ bool keaSparseFactor::analyse(const keaBlockEntries& e)
                 }
                 degree[u] = d;
                 clique[u] = joined;
+                key[u] = fill(u);
+                siftUp(where[u]);
+                siftDown(where[u]);
             }
         }
     }
