@@ -22,7 +22,7 @@
 // row (`keaBlockEntries::row`, padding lanes of their own included); a caller's padding row
 // that no block holds is a row of the identity. A pivot that is not positive is clamped to a small positive value and
 // counted, never square-rooted. The scalar and the SSE kernels perform the same operations in
-// the same order.
+// the same order; so does the 256-bit group update taken where the processor has it.
 
 #include "physics/dynamics/kea_sparse.h"
 
