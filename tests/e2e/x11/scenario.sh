@@ -150,7 +150,7 @@ is_red() { read -r r g b <<<"$1"; ((r > b + 60 && r > g + 60)); }
 
 # Steps with their wall time and outcome, printed in the summary at the end. first_game names a
 # step of the README's "Your first game" (a test keeps the names and their order equal to it),
-# also one the scenario plays between them.
+# also names one the scenario plays between them.
 steps=()
 step_begin() { step_name=$1 step_kind=${2:-also} step_started=$(date +%s%N); }
 step_end() {  # status (0 passed, 1 failed, 2 not played)
