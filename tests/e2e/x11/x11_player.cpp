@@ -8,11 +8,15 @@
 //   cursor visible|hidden   the cursor the server shows over the window: an image, or none
 //   pointer held|free       whether a client (the game) holds the pointer grabbed
 //   wait MS                 MS milliseconds of the game's time (its presented frames)
-//   suit-build              from a new game: the arrow keys turn the suit to the station, the
-//                           pointer aims at a start beam, the left button extends it with a joint
-//                           and 1 places the first item (the generator) there, Tab moving the
-//                           marker while the side is wrong; the same on another beam for the
-//                           collector-ship dock
+//   aim                     the arrow keys turn the suit to the station and the pointer aims it
+//                           at a beam: the upper line names it
+//   suit-build [generator | dock [BEARING]]
+//                           from a new game: the pointer aims at a start beam, the left button
+//                           extends it with a joint and 1 places the first item (the generator)
+//                           there, Tab moving the marker while the side is wrong; the same on
+//                           another beam for the collector-ship dock. Either part alone: the
+//                           generator prints the bearing of its beam, which the dock avoids
+//   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, W drifts the suit to it, Enter boards
@@ -49,6 +53,9 @@ constexpr int kBlockedByMovingCells = 24;
 /// The lower line when the item does not fit the marked connector: "Wrong side for this
 /// structure type".
 constexpr int kWrongSideCells = 34;
+
+/// The lower line when a jump is asked for too close to home: "Hyperjump currently disabled".
+constexpr int kJumpDisabledCells = 28;
 
 /// The upper line's lengths when it names a beam and a joint in the sights.
 constexpr int kBeamCells = 4;
@@ -207,6 +214,26 @@ int Build(XPILOT& p, const char* key, float* bearing)
     return 0;
 }
 
+/// `key` tapped; whether the lower line then shows `cells` characters (+-1: the width is measured
+/// from the first to the last lit pixel) within a few seconds. A line already showing is waited
+/// out first, so an older message is not taken for the answer.
+bool SaysRefusal(XPILOT& p, const char* key, int cells)
+{
+    for (const long long end = Now() + 4000; Now() < end && p.Look().LowerCells != 0; Sleep(200)) {
+    }
+    p.X().Tap(key, 30);
+    int said = 0;
+    for (const long long end = Now() + 3000; Now() < end; Sleep(150)) {
+        said = p.Look().LowerCells;
+        if (std::abs(said - cells) <= 1) {
+            std::printf("x11-player: %s: %d characters on the lower line\n", key, said);
+            return true;
+        }
+    }
+    std::printf("x11-player: %s: %d characters on the lower line, not %d\n", key, said, cells);
+    return false;
+}
+
 /// Whether the boarding sign shows at some look within `ms` (it blinks).
 bool SeesBoardingSign(XPILOT& p, int ms)
 {
@@ -286,6 +313,9 @@ int Fly(XPILOT& p)
     if (turned < 3.0f * steady + 0.003f)
         return Fail(p, "Left did not turn the ship");
     Sleep(4000);  // the turn dies out: a ship is left only at rest
+    // Close to home a jump is refused, and the lower line says so.
+    if (!SaysRefusal(p, "r", kJumpDisabledCells))
+        return Fail(p, "R near home did not say that the hyperjump is disabled");
     p.X().Tap("Return", 30);
     Sleep(1500);
     if (Aboard(p))
@@ -402,11 +432,28 @@ int main(int argc, char** argv)
         return Mercenaries(pilot);
     if (command == "fly")
         return Fly(pilot);
+    if (command == "aim") {
+        if (!pilot.FaceStation())
+            return Fail(pilot, "the arrow keys never brought the station to the middle of the view");
+        if (!AimAtFrame(pilot, 0.0f, NAN, kBeamCells))
+            return Fail(pilot, "the pointer never aimed the suit at a beam (no \"Beam\" on the upper line)");
+        return 0;
+    }
+    if (command == "refuse" && argc > 4)
+        return SaysRefusal(pilot, argv[3], std::atoi(argv[4])) ? 0 : Fail(pilot, "no refusal on the lower line");
     if (command == "suit-build") {
-        // The generator and the collector-ship dock, each on a joint of its own beam (the
-        // generator's joint has no side free for the dock).
-        float bearing = NAN;
-        for (const char* what : {"generator", "dock"}) {
+        // The generator and then the collector-ship dock (the first two of the five items a new
+        // game gives: each placed by 1 takes the first place), each on a joint of its own beam
+        // (the generator's joint has no side free for the dock). Either alone when named.
+        const char* const kItems[] = {"generator", "dock"};
+        const std::string only = argc > 3 ? argv[3] : "";
+        float bearing = !only.empty() && argc > 4 ? std::strtof(argv[4], nullptr) : NAN;
+        for (int i = 0; i < 2; ++i) {
+            const char* what = kItems[i];
+            if (!only.empty() && only != what)
+                continue;
+            if (pilot.Items() != 5 - i)
+                return Fail(pilot, (std::string("the ") + what + " is not the first item of the inventory").c_str());
             if (!pilot.FaceStation())
                 return Fail(pilot, "the station never came to the middle of the view");
             // A person tries again (a beam used by a failed try refuses a second joint).
@@ -417,6 +464,7 @@ int main(int argc, char** argv)
                 side = bearing;
             }
             bearing = side;
+            std::printf("bearing %.4f\n", bearing);
         }
         return 0;
     }
