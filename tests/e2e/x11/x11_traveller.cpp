@@ -49,30 +49,42 @@ bool IsPortalViolet(RGB c)
     return c.B > c.G + 45 && c.R > c.G + 30 && c.B + 10 > c.R && c.B > 70;
 }
 
-/// Where in the view a colour shows: the share of the view's pixels and their middle (frame
-/// units, y up).
+/// Where in the view a colour shows: its area in square frame units and its middle (frame units,
+/// y up).
 struct PATCH {
     int Pixels = 0;
     float X = 0, Y = 0;
 };
 
+/// The canopy's window, where only what is outside the ship shows (the cockpit's frame and panel
+/// around it take the light and change their shade as the ship turns).
+constexpr float kWindowX = 300.0f, kWindowTop = 145.0f, kWindowBottom = -200.0f;
+
+/// The view above the cockpit's panel, clear of the HUD's corner instruments.
+constexpr float kViewX = 540.0f, kViewTop = 400.0f, kViewBottom = -230.0f;
+
+/// Where `test`'s colour shows in the canopy's window (or, `wide`, in the whole view above the
+/// panel): its area (square frame units) and middle.
 template <class TEST>
-PATCH Find(const SHOT& s, TEST test, float halfWidth = 600.0f, float halfHeight = 420.0f)
+PATCH Find(const SHOT& s, TEST test, bool wide = false)
 {
     int l = 0, t = 0, r = 0, b = 0;
-    s.FramePixel(-halfWidth, halfHeight, &l, &t);
-    s.FramePixel(halfWidth, -halfHeight, &r, &b);
-    PATCH p;
+    s.FramePixel(wide ? -kViewX : -kWindowX, wide ? kViewTop : kWindowTop, &l, &t);
+    s.FramePixel(wide ? kViewX : kWindowX, wide ? kViewBottom : kWindowBottom, &r, &b);
+    int n = 0;
     double sx = 0, sy = 0;
     for (int y = t; y < b; ++y)
         for (int x = l; x < r; ++x)
             if (test(s.At(x, y))) {
-                ++p.Pixels;
+                ++n;
                 sx += x;
                 sy += y;
             }
-    if (p.Pixels > 0)
-        s.PixelFrame(float(sx / p.Pixels), float(sy / p.Pixels), &p.X, &p.Y);
+    PATCH p;
+    if (n > 0) {
+        p.Pixels = int(float(n) / (s.Scale() * s.Scale()));
+        s.PixelFrame(float(sx / n), float(sy / n), &p.X, &p.Y);
+    }
     return p;
 }
 
@@ -85,21 +97,27 @@ void Hold(XSESSION& x, const char* key, int ms, int settle)
     Sleep(settle);
 }
 
-/// Turns the ship round (a circle of yaw at the level it flies, then one tilted up and one
-/// down) until `test`'s colour shows in the view with `least` pixels or more.
+/// Turns the ship round (a circle of yaw at the level it flies, then circles tilted up and down
+/// by some 40 and 80 degrees) until `test`'s colour shows in the view over `least` square units
+/// or more.
 template <class TEST>
 bool LookRound(XSESSION& x, TEST test, int least)
 {
-    for (int row = 0; row < 3; ++row) {
+    // The tilt from one circle to the next (Up, then Down twice as far, and so on).
+    constexpr int kTilts[5] = {0, 1300, -2600, 3900, -5200};
+    for (int row = 0; row < 5; ++row) {
         if (row > 0)
-            Hold(x, row == 1 ? "Up" : "Down", row == 1 ? 1200 : 2400, 2000);
-        for (int step = 0; step < 16; ++step) {
-            const PATCH p = Find(x.Grab(), test);
+            Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
+        for (int step = 0; step < 10; ++step) {
+            const SHOT shot = x.Grab();
+            if (const char* keep = std::getenv("TRAVEL_LOOKS"))
+                shot.Save(std::string(keep) + "/look-" + std::to_string(row) + "-" + std::to_string(step) + ".ppm");
+            const PATCH p = Find(shot, test, true);
             if (p.Pixels >= least) {
-                std::printf("x11-traveller: seen (%d pixels at %.0f %.0f)\n", p.Pixels, p.X, p.Y);
+                std::printf("x11-traveller: seen (%d square units at %.0f %.0f)\n", p.Pixels, p.X, p.Y);
                 return true;
             }
-            Hold(x, "Right", 700, 1500);
+            Hold(x, "Right", 1100, 1500);
         }
     }
     return false;
@@ -118,10 +136,10 @@ template <class TEST>
 bool Steer(XSESSION& x, STEERING& st, TEST test, float tolerance, int least, int tries = 24)
 {
     for (int i = 0; i < tries; ++i) {
-        const PATCH p = Find(x.Grab(), test);
+        const PATCH p = Find(x.Grab(), test, true);
         if (p.Pixels < least)
             return false;
-        std::printf("x11-traveller: steering: %d pixels at %.0f %.0f\n", p.Pixels, p.X, p.Y);
+        std::printf("x11-traveller: steering: %d square units at %.0f %.0f\n", p.Pixels, p.X, p.Y);
         if (std::fabs(p.X) < tolerance && std::fabs(p.Y) < tolerance)
             return true;
         const bool across = std::fabs(p.X) >= std::fabs(p.Y);
@@ -133,7 +151,7 @@ bool Steer(XSESSION& x, STEERING& st, TEST test, float tolerance, int least, int
         else
             key = (off > 0) == (st.UpSign >= 0) ? "Down" : "Up";
         Hold(x, key, ms, 1500);
-        const PATCH q = Find(x.Grab(), test);
+        const PATCH q = Find(x.Grab(), test, true);
         if (q.Pixels < least)
             continue;
         const float moved = across ? p.X - q.X : p.Y - q.Y;
@@ -200,12 +218,12 @@ bool PointerShown(XSESSION& x)
 /// a screen of its own).
 bool FlyIntoPortal(XSESSION& x)
 {
-    if (!LookRound(x, IsPortalViolet, 20)) {
+    if (!LookRound(x, IsPortalViolet, 60)) {
         std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
         return false;
     }
     STEERING st;
-    if (!Steer(x, st, IsPortalViolet, 40.0f, 10)) {
+    if (!Steer(x, st, IsPortalViolet, 40.0f, 30)) {
         std::printf("x11-traveller: the portal could not be brought ahead\n");
         return false;
     }
@@ -213,19 +231,19 @@ bool FlyIntoPortal(XSESSION& x)
     for (const long long end = Now() + 150000; Now() < end;) {
         if (PointerShown(x))
             return true;
-        const PATCH v = Find(x.Grab(), IsPortalViolet);
-        if (v.Pixels < 10) {
+        const PATCH v = Find(x.Grab(), IsPortalViolet, true);
+        if (v.Pixels < 30) {
             // Lost from sight: stop, look round again and come on.
             Hold(x, "d", 30, 3000);
             if (PointerShown(x))
                 return true;
-            if (!LookRound(x, IsPortalViolet, 10) || !Steer(x, st, IsPortalViolet, 30.0f, 10))
+            if (!LookRound(x, IsPortalViolet, 40) || !Steer(x, st, IsPortalViolet, 30.0f, 30))
                 return false;
             Hold(x, "w", 500, 0);
             continue;
         }
         if (std::fabs(v.X) > 25.0f || std::fabs(v.Y) > 25.0f)
-            Steer(x, st, IsPortalViolet, 20.0f, 10, 3);
+            Steer(x, st, IsPortalViolet, 20.0f, 30, 3);
         else
             Sleep(500);
     }
