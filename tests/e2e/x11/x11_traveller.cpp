@@ -20,7 +20,8 @@
 //   sky FILE           the sky around the ship: stars across the view (not black), every way
 //                      the ship turns; the view is saved as FILE (PPM)
 //   look               what is read off the screen (for writing scenarios)
-// The screenshots of a failure go to $SCENARIO_SHOTS when it is set.
+// The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
+// for the portal to $TRAVEL_LOOKS when that is set.
 
 #include <algorithm>
 #include <cmath>
@@ -176,9 +177,9 @@ int SitePips(const SHOT& s, float x)
 {
     int best = 0;
     for (float dy = -3.0f; dy <= 3.0f; dy += 3.0f) {
-        int l = 0, r = 0, y = 0;
+        int l = 0, r = 0, y = 0, unused = 0;
         s.FramePixel(x - kSiteSide * 0.45f, kSiteY - kSiteSide * 0.365f + dy, &l, &y);
-        s.FramePixel(x + kSiteSide * 0.1f, kSiteY, &r, &y);
+        s.FramePixel(x + kSiteSide * 0.1f, kSiteY, &r, &unused);
         int runs = 0;
         bool in = false;
         for (int px = l; px <= r; ++px) {
@@ -218,6 +219,9 @@ bool PointerShown(XSESSION& x)
 /// a screen of its own).
 bool FlyIntoPortal(XSESSION& x)
 {
+    // Out from the station's hull, which hides half the sky at the dock.
+    Hold(x, "w", 1000, 7000);
+    Hold(x, "d", 30, 3000);
     if (!LookRound(x, IsPortalViolet, 60)) {
         std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
         return false;
