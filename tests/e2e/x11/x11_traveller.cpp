@@ -346,7 +346,7 @@ int Jump(XPILOT& p, int target, bool home)
         const int at = SitePips(s, kShipSiteX);
         return home ? at == 0 && SitePips(s, kOwnSiteX) == target + 1 : at == target + 1;
     };
-    for (int attempt = 0; attempt < 12; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         Hold(x, kCompanyKeys[target], 40, 900);
         if (Look(x.Grab()).LowerCells >= 26) {
             // "Hyperjump currently disabled": too near the site or an enemy about; fly on.
@@ -355,36 +355,35 @@ int Jump(XPILOT& p, int target, bool home)
             continue;
         }
         Hold(x, "1", 40, 0);
-        for (const long long end = Now() + 40000; Now() < end; Sleep(1000)) {
+        for (const long long end = Now() + 30000; Now() < end; Sleep(1000)) {
             if (arrived()) {
                 Sleep(1500);
                 if (arrived())
                     return 0;
             }
+            // The suit's inventory on the screen: the ship was lost (shot down) and the
+            // player is back in the suit at home.
+            if (p.Items() > 0)
+                return Fail(p, "the ship was lost on the way");
         }
         std::printf("x11-traveller: no arrival after the key and 1\n");
     }
     return Fail(p, "the hyperjump never brought the ship there");
 }
 
-/// The sky round the ship, three ways 45 degrees apart: stars in the canopy's window each way.
+/// The sky round the ship, two ways some 45 degrees apart: stars in the canopy's window each
+/// way. Quick: the rivals' guns are about.
 int Sky(XPILOT& p, const std::string& file)
 {
     XSESSION& x = p.X();
-    Hold(x, "d", 30, 2000);
     const SHOT first = x.Grab();
     if (!file.empty())
         first.Save(file);
-    int least = StarPixels(first);
-    std::printf("x11-traveller: %d star pixels ahead", least);
-    for (int turn = 0; turn < 2; ++turn) {
-        Hold(x, "Right", 1500, 2000);
-        const int n = StarPixels(x.Grab());
-        std::printf(", %d", n);
-        least = std::min(least, n);
-    }
-    std::printf("\n");
-    if (least < 40)
+    const int ahead = StarPixels(first);
+    Hold(x, "Right", 1400, 1200);
+    const int aside = StarPixels(x.Grab());
+    std::printf("x11-traveller: %d star pixels ahead, %d aside\n", ahead, aside);
+    if (std::min(ahead, aside) < 40)
         return Fail(p, "the sky is black");
     return 0;
 }
@@ -393,6 +392,7 @@ int Sky(XPILOT& p, const std::string& file)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes (the log shows where a leg stands)
     if (argc < 3) {
         std::fprintf(stderr, "usage: x11-traveller WINDOW COMMAND [ARGS]\n");
         return 2;
