@@ -31,21 +31,9 @@ set -uo pipefail
 
 # SCENARIO_SELF: what plays the game (this script; a stand-in where the retry is tested).
 if [ "${6:-}" = game ] && [ -z "${SCENARIO_PLAY:-}" ]; then
-  self=${SCENARIO_SELF:-$0}
-  first=$(mktemp)
-  SCENARIO_PLAY=1 "$self" "$@" | tee "$first"
-  status=${PIPESTATUS[0]}
-  if ((status == 0 || status == 77)); then rm -f "$first"; exit "$status"; fi
-  tag="${3}x${4}-${5}-game"
-  echo "[$tag] the game failed at its first play (status $status); playing it again"
-  SCENARIO_PLAY=2 "$self" "$@"
-  again=$?
-  echo "=== summary [$tag]"
-  echo "FAIL [$tag]: the first play failed:"
-  grep "^FAIL" "$first" | sed 's/^/  /'
-  ((again == 0)) && echo "[$tag] the second play passed" || echo "FAIL [$tag]: the second play failed too (status $again)"
-  rm -f "$first"
-  exit "$again"
+  source "$(dirname "$0")/x_server.sh"
+  x_play_twice "${3}x${4}-${5}-game" SCENARIO_PLAY "${SCENARIO_SELF:-$0}" "$@"
+  exit $?
 fi
 
 corvane=$1 player=$2 width=$3 height=$4 wm=$5 depth=$6

@@ -5,6 +5,10 @@
 #   x_start_server W H        Xvfb at W x H x 24 on a free display; DISPLAY exported, `server`
 #                             set; exit 77 when it cannot start
 #   x_start_openbox           openbox on that display, waited for until it manages windows
+#   x_play_twice TAG VAR CMD...  CMD run with VAR=1; when it fails (not 0, not 77) run again with
+#                             VAR=2, which decides the status; the summary names the first
+#                             play's failures as failures, so a play made again never passes
+#                             silently
 
 x_require() {
   local tool
@@ -39,4 +43,22 @@ x_start_openbox() {
   done
   fail "openbox did not start"
   exit 1
+}
+
+x_play_twice() {  # tag var command...
+  local tag=$1 var=$2 first status again
+  shift 2
+  first=$(mktemp)
+  env "$var=1" "$@" | tee "$first"
+  status=${PIPESTATUS[0]}
+  if ((status == 0 || status == 77)); then rm -f "$first"; return "$status"; fi
+  echo "[$tag] the first play failed (status $status); playing it again on a fresh server"
+  env "$var=2" "$@"
+  again=$?
+  echo "=== summary [$tag]"
+  echo "FAIL [$tag]: the first play failed:"
+  grep "^FAIL" "$first" | sed 's/^/  /'
+  if ((again == 0)); then echo "[$tag] the second play passed"; else echo "FAIL [$tag]: the second play failed too (status $again)"; fi
+  rm -f "$first"
+  return "$again"
 }

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# A trip in the shipped program, unchanged, at a real X server: Xvfb at a given screen size, with
+# or without a window manager (openbox), input sent as X events (xdotool and the players, through
+# XTest) and the screen read back from the server.
+#
+#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox
+#
+# The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
+# built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown on until the
+# hyperjump opens, a jump to each rival's site in turn by that company's key and 1 (the HUD's
+# indicator names the site), the sky there checked and kept as a picture, and home, its sky
+# checked and kept too. With TRAVEL_MARKET=1 the ship then flies through the black-market
+# portal, a product is bought in a store of the market (the money on the HUD changes) and the
+# market left. Each step's wall time is printed in the summary. Exit 77 (skipped) only when no X server can be
+# started. A trip that failed is made once more on a fresh server; the second play decides, and
+# the summary names the first play's failures.
+set -uo pipefail
+
+if [ -z "${TRAVEL_PLAY:-}" ]; then
+  source "$(dirname "$0")/x_server.sh"
+  x_play_twice "${4}x${5}-${6}-travel" TRAVEL_PLAY "$0" "$@"
+  exit $?
+fi
+
+corvane=$1 player=$2 traveller=$3 width=$4 height=$5 wm=$6
+work=$(mktemp -d)
+shots=${SCENARIO_SHOTS:-$work}
+mkdir -p "$shots"
+tag="${width}x${height}-${wm}-travel"
+failures=0
+pids=()
+summary=()
+
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL [$tag]: $*"; failures=$((failures + 1)); }
+note() { echo "[$tag] $*"; }
+
+source "$(dirname "$0")/x_server.sh"
+x_require Xvfb xdotool import convert xwininfo xprop
+x_start_server "$width" "$height"
+[ "$wm" = openbox ] && x_start_openbox
+
+"$corvane" >"$work/corvane.log" 2>&1 &
+game=$!
+pids+=($game)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "C O R V A N E" 2>/dev/null | head -1)
+[ -n "$window" ] || { fail "no window"; cat "$work/corvane.log"; exit 1; }
+
+# The 640 x 480 picture's rectangle in the window (one scale, centred) and a frame point's pixel
+# (the screens' 1333 x 1000 frame, centred, y up).
+picture() {
+  local info
+  info=$(xwininfo -id "$window")
+  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  ww=$(awk '/Width:/ {print $2}' <<<"$info")
+  wh=$(awk '/Height:/ {print $2}' <<<"$info")
+  if ((ww * 480 > wh * 640)); then
+    ph=$wh; pw=$(((wh * 640 + 240) / 480))
+  else
+    pw=$ww; ph=$(((ww * 480 + 320) / 640))
+  fi
+  px0=$((wx + (ww - pw) / 2)) py0=$((wy + (wh - ph) / 2))
+}
+screen_xy() {
+  awk -v x="$1" -v y="$2" -v x0="$px0" -v y0="$py0" -v w="$pw" -v h="$ph" \
+    'BEGIN { printf "%d %d\n", x0 + (x + 666.5) * w / 1333 + 0.5, y0 + (500 - y) * h / 1000 + 0.5 }'
+}
+shots_taken=0
+shot() {
+  shots_taken=$((shots_taken + 1))
+  last="$shots/$tag-$(printf %03d $shots_taken)-$1.png"
+  import -window root "$last"
+}
+mean() {
+  convert "$last" -crop "${3}x${4}+${1}+${2}" +repage -scale '1x1!' \
+    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
+}
+is_blue() { read -r r g b <<<"$1"; ((b > r + 40 && b > g + 20)); }
+point() {
+  xdotool mousemove "$(($1 + 3))" "$(($2 + 2))"
+  sleep 0.1
+  xdotool mousemove "$1" "$2"
+  sleep 1.0
+}
+# One step, timed: its name, then the command; a failed step ends the trip.
+started_all=$(date +%s)
+step() {
+  local name=$1 started=$(date +%s)
+  shift
+  "$@"
+  local status=$?
+  local took=$(($(date +%s) - started))
+  summary+=("$(printf '%-34s %4d s%s' "$name" "$took" "$( ((status)) && echo '  FAILED')")")
+  note "$name ($took s)"
+  if ((status)); then
+    fail "$name"
+    finish
+  fi
+}
+finish() {
+  echo "[$tag] steps and wall times:"
+  for line in "${summary[@]}"; do echo "[$tag]   $line"; done
+  echo "[$tag]   total $(($(date +%s) - started_all)) s"
+  if ((failures)); then
+    echo "[$tag] $failures failure(s); screenshots in $shots"
+    [ "$shots" = "$work" ] && cp -r "$work" "/tmp/travel-$tag-$$" && echo "kept in /tmp/travel-$tag-$$"
+    exit 1
+  fi
+  note "passed"
+  exit 0
+}
+
+new_game() {
+  local seen=0
+  for _ in $(seq 100); do
+    shot logo
+    picture
+    read -r lx ly <<<"$(screen_xy -400 0)"
+    read -r r g b <<<"$(mean $((lx - 8)) $((ly - 20)) 16 40)"
+    if ((r > 60 && r > b + 30)); then seen=1; break; fi
+    sleep 0.1
+  done
+  ((seen)) || { echo "the logo was never seen"; return 1; }
+  xdotool click 1
+  read -r nx ny <<<"$(screen_xy -430 -198)"  # NEW GAME
+  for _ in $(seq 40); do
+    shot menu
+    is_blue "$(mean $((nx - 80)) $((ny - 15)) 160 30)" && break
+    sleep 0.2
+  done
+  point "$nx" "$ny"
+  xdotool click 1
+  for _ in $(seq 240); do
+    sleep 0.5
+    shot loading
+    read -r r g b <<<"$(mean $((nx - 80)) $((ny - 15)) 160 30)"
+    read -r cr cg cb <<<"$(mean $((px0 + pw / 4)) $((py0 + ph / 4)) $((pw / 2)) $((ph / 2)))"
+    if ! is_blue "$r $g $b" && ((cr + cg + cb < 40)); then sleep 2; return 0; fi
+  done
+  echo "NEW GAME did not start a game"
+  return 1
+}
+# A step of the suit's a person tries once more when it did not come off (under load the suit
+# may drift off the station or miss the ship); a second miss fails it.
+twice() {
+  "$@" && return 0
+  echo "trying '${*:3}' once more"
+  "$@"
+}
+# The sky kept as a picture beside the screenshots.
+sky() {
+  "$traveller" "$window" sky "$work/sky.ppm" || return 1
+  convert "$work/sky.ppm" "$shots/$tag-sky-$1.png"
+}
+
+export SCENARIO_SHOTS=$shots
+step "new game" new_game
+step "build generator and dock" twice "$player" "$window" suit-build
+step "board the free ship" twice "$player" "$window" board
+step "jump to the first rival" "$traveller" "$window" jump 1
+step "sky at the first rival's site" sky rival1
+step "jump to the second rival" "$traveller" "$window" jump 2
+step "sky at the second rival's site" sky rival2
+step "jump to the third rival" "$traveller" "$window" jump 3
+step "sky at the third rival's site" sky rival3
+step "jump home" "$traveller" "$window" jump 0
+step "sky at home" sky home
+# The black market through its portal: the portal is looked for over the whole sky, which does
+# not yet find it reliably from where the ship comes home; asked for by TRAVEL_MARKET=1.
+if [ -n "${TRAVEL_MARKET:-}" ]; then
+  step "black market: buy and leave" "$traveller" "$window" black-market 2
+fi
+finish

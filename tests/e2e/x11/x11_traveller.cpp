@@ -1,0 +1,436 @@
+// Travels in the shipped game at an X server as a person does, from aboard the collector ship at
+// home (x11-player's "board" leaves it there): the eyes are the screen read back from the
+// server, the hands keys and the pointer sent through XTest. Each command plays one leg of the
+// trip and checks what the screen shows for it; exit status 0 when it did, 1 when it did not.
+//
+//   x11-traveller WINDOW COMMAND [ARGS]
+//
+// Commands:
+//   portal             looks round for the black-market portal's violet, steers the ship onto it
+//                      and flies through until the black market fills the screen
+//   market STORE       in the black market (STORE 0-2 from the left: station weapons, ship
+//                      weapons, countermeasures): the store opened by a click, each product
+//                      tried in turn until one goes into the cart (the store's cash drops),
+//                      BUY; the money the game shows has changed when the market's EXIT is
+//                      clicked and the ship is back in space
+//   site               the letter (R G B Y) of the site the ship is at, off the HUD's indicator
+//   jump LETTER        flies straight on until the HUD says the hyperjump is enabled, opens that
+//                      company's list with its key, picks the first corner with 1 and waits for
+//                      the HUD's indicator to show that company's site
+//   sky FILE           the sky around the ship: stars across the view (not black), every way
+//                      the ship turns; the view is saved as FILE (PPM)
+//   look               what is read off the screen (for writing scenarios)
+// The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
+// for the portal to $TRAVEL_LOOKS when that is set.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/e2e/x11/x_pilot.h"
+
+using namespace xplay;
+
+namespace {
+
+int Fail(XPILOT& p, const char* what)
+{
+    std::printf("x11-traveller: %s\n", what);
+    p.Keep("travel-failed");
+    return 1;
+}
+
+/// The black-market portal: its frame's violet and the barrier's lilac glow (the station's blue
+/// is far bluer than red, the rocks redder than blue, the stars grey).
+bool IsPortalViolet(RGB c)
+{
+    return c.B > c.G + 45 && c.R > c.G + 30 && c.B + 10 > c.R && c.B > 70;
+}
+
+/// Where in the view a colour shows: its area in square frame units and its middle (frame units,
+/// y up).
+struct PATCH {
+    int Pixels = 0;
+    float X = 0, Y = 0;
+};
+
+/// The canopy's window, where only what is outside the ship shows (the cockpit's frame and panel
+/// around it take the light and change their shade as the ship turns).
+constexpr float kWindowX = 300.0f, kWindowTop = 145.0f, kWindowBottom = -200.0f;
+
+/// The view above the cockpit's panel, clear of the HUD's corner instruments.
+constexpr float kViewX = 540.0f, kViewTop = 400.0f, kViewBottom = -230.0f;
+
+/// Where `test`'s colour shows in the canopy's window (or, `wide`, in the whole view above the
+/// panel): its area (square frame units) and middle.
+template <class TEST>
+PATCH Find(const SHOT& s, TEST test, bool wide = false)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    s.FramePixel(wide ? -kViewX : -kWindowX, wide ? kViewTop : kWindowTop, &l, &t);
+    s.FramePixel(wide ? kViewX : kWindowX, wide ? kViewBottom : kWindowBottom, &r, &b);
+    int n = 0;
+    double sx = 0, sy = 0;
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x)
+            if (test(s.At(x, y))) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+    PATCH p;
+    if (n > 0) {
+        p.Pixels = int(float(n) / (s.Scale() * s.Scale()));
+        s.PixelFrame(float(sx / n), float(sy / n), &p.X, &p.Y);
+    }
+    return p;
+}
+
+/// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.
+void Hold(XSESSION& x, const char* key, int ms, int settle)
+{
+    x.KeyDown(key);
+    Sleep(ms);
+    x.KeyUp(key);
+    Sleep(settle);
+}
+
+/// Turns the ship round (a circle of yaw at the level it flies, then circles tilted up and down
+/// by some 40 and 80 degrees) until `test`'s colour shows in the view over `least` square units
+/// or more.
+template <class TEST>
+bool LookRound(XSESSION& x, TEST test, int least)
+{
+    // The tilt from one circle to the next (Up, then Down twice as far, and so on).
+    constexpr int kTilts[5] = {0, 1300, -2600, 3900, -5200};
+    for (int row = 0; row < 5; ++row) {
+        if (row > 0)
+            Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
+        for (int step = 0; step < 10; ++step) {
+            const SHOT shot = x.Grab();
+            if (const char* keep = std::getenv("TRAVEL_LOOKS"))
+                shot.Save(std::string(keep) + "/look-" + std::to_string(row) + "-" + std::to_string(step) + ".ppm");
+            const PATCH p = Find(shot, test, true);
+            if (p.Pixels >= least) {
+                std::printf("x11-traveller: seen (%d square units at %.0f %.0f)\n", p.Pixels, p.X, p.Y);
+                return true;
+            }
+            Hold(x, "Right", 1100, 1500);
+        }
+    }
+    return false;
+}
+
+/// Frame units the view turns per millisecond an arrow key is held (learnt as it goes), and
+/// which way Up moves what is seen (learnt from the first tilt).
+struct STEERING {
+    float Gain = 0.4f;
+    int UpSign = 0;  // +1: Up raises what is seen; -1: lowers it; 0: not known yet
+};
+
+/// Arrow keys in short holds until `test`'s colour is within `tolerance` frame units of the
+/// view's middle; false when it is lost.
+template <class TEST>
+bool Steer(XSESSION& x, STEERING& st, TEST test, float tolerance, int least, int tries = 24)
+{
+    for (int i = 0; i < tries; ++i) {
+        const PATCH p = Find(x.Grab(), test, true);
+        if (p.Pixels < least)
+            return false;
+        std::printf("x11-traveller: steering: %d square units at %.0f %.0f\n", p.Pixels, p.X, p.Y);
+        if (std::fabs(p.X) < tolerance && std::fabs(p.Y) < tolerance)
+            return true;
+        const bool across = std::fabs(p.X) >= std::fabs(p.Y);
+        const float off = across ? p.X : p.Y;
+        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.7f), 25, 900);
+        const char* key = nullptr;
+        if (across)
+            key = off > 0 ? "Right" : "Left";
+        else
+            key = (off > 0) == (st.UpSign >= 0) ? "Down" : "Up";
+        Hold(x, key, ms, 1500);
+        const PATCH q = Find(x.Grab(), test, true);
+        if (q.Pixels < least)
+            continue;
+        const float moved = across ? p.X - q.X : p.Y - q.Y;
+        if (!across && st.UpSign == 0)
+            st.UpSign = (std::string(key) == "Down") == (moved > 0) ? 1 : -1;
+        if (std::fabs(moved) > 20.0f)
+            st.Gain = std::clamp(0.5f * st.Gain + 0.5f * std::fabs(moved) / float(ms), 0.05f, 3.0f);
+    }
+    return false;
+}
+
+/// The companies' keys, in the order of their sites' indicator cells (1-4 pips).
+constexpr const char* kCompanyKeys[4] = {"r", "g", "b", "y"};
+
+/// The HUD's site indicators: the player's own site at the lower right, the site the ship is
+/// at (only away from home) at the lower left.
+constexpr float kOwnSiteX = 600.0f, kShipSiteX = -600.0f, kSiteY = -435.0f, kSiteSide = 133.3f;
+
+/// The pips along the lower edge of a site indicator (1-4: which company's site), 0 when none
+/// shows there.
+int SitePips(const SHOT& s, float x)
+{
+    int best = 0;
+    for (float dy = -3.0f; dy <= 3.0f; dy += 3.0f) {
+        int l = 0, r = 0, y = 0, unused = 0;
+        s.FramePixel(x - kSiteSide * 0.45f, kSiteY - kSiteSide * 0.365f + dy, &l, &y);
+        s.FramePixel(x + kSiteSide * 0.1f, kSiteY, &r, &unused);
+        int runs = 0;
+        bool in = false;
+        for (int px = l; px <= r; ++px) {
+            const RGB c = s.At(px, y);
+            const bool white = std::min({c.R, c.G, c.B}) > 170;
+            runs += white && !in ? 1 : 0;
+            in = white;
+        }
+        best = std::max(best, runs);
+    }
+    return best <= 4 ? best : 0;
+}
+
+/// Pale grey points (the stars) in the canopy's window.
+int StarPixels(const SHOT& s)
+{
+    const BOX b = s.FrameBox(0.0f, -20.0f, 560.0f, 300.0f);
+    return CountIn(s, b, [](RGB c) {
+        const int lo = std::min({c.R, c.G, c.B}), hi = std::max({c.R, c.G, c.B});
+        return lo > 60 && hi - lo < 50;
+    });
+}
+
+/// The money the HUD shows, at the upper right.
+float MoneyChanged(const SHOT& a, const SHOT& b)
+{
+    return Changed(a, b, 450.0f, 455.0f, 240.0f, 60.0f);
+}
+
+/// The suit's and the ship's HUD hide the pointer; a screen with buttons shows one.
+bool PointerShown(XSESSION& x)
+{
+    return x.Cursor().Opaque >= 20;
+}
+
+/// Steers the ship onto the portal and flies at it until the black market shows (a pointer over
+/// a screen of its own).
+bool FlyIntoPortal(XSESSION& x)
+{
+    // Out from the station's hull, which hides half the sky at the dock.
+    Hold(x, "w", 1000, 7000);
+    Hold(x, "d", 30, 3000);
+    if (!LookRound(x, IsPortalViolet, 60)) {
+        std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
+        return false;
+    }
+    STEERING st;
+    if (!Steer(x, st, IsPortalViolet, 40.0f, 30)) {
+        std::printf("x11-traveller: the portal could not be brought ahead\n");
+        return false;
+    }
+    Hold(x, "w", 700, 0);
+    for (const long long end = Now() + 150000; Now() < end;) {
+        if (PointerShown(x))
+            return true;
+        const PATCH v = Find(x.Grab(), IsPortalViolet, true);
+        if (v.Pixels < 30) {
+            // Lost from sight: stop, look round again and come on.
+            Hold(x, "d", 30, 3000);
+            if (PointerShown(x))
+                return true;
+            if (!LookRound(x, IsPortalViolet, 40) || !Steer(x, st, IsPortalViolet, 30.0f, 30))
+                return false;
+            Hold(x, "w", 500, 0);
+            continue;
+        }
+        if (std::fabs(v.X) > 25.0f || std::fabs(v.Y) > 25.0f)
+            Steer(x, st, IsPortalViolet, 20.0f, 30, 3);
+        else
+            Sleep(500);
+    }
+    std::printf("x11-traveller: the ship never came through the portal\n");
+    return false;
+}
+
+/// Frame positions on the black market: its three stores and the exit.
+constexpr float kMarketStores[3][2] = {{246.27f, 49.54f}, {-422.18f, -66.49f}, {341.39f, -287.48f}};
+constexpr float kMarketExit[2] = {-517.95f, -462.19f};
+/// On a store: the six product windows' upper-left corners, their size, BUY and the cash.
+constexpr float kStoreSlots[6][2] = {{-587.0f, 395.8f}, {-160.1f, 356.8f}, {289.0f, 391.9f},
+                                     {-591.0f, 36.5f},  {-149.7f, -1.3f},  {287.7f, 40.4f}};
+constexpr float kSlotSize[2] = {295.0f, 220.0f};
+constexpr float kStoreBuy[2] = {-494.0f, -403.0f};
+constexpr float kStoreCash[2] = {-290.0f, -435.0f};
+
+void ClickAt(XSESSION& x, float fx, float fy)
+{
+    const SHOT s = x.Grab();
+    int px = 0, py = 0;
+    s.FramePixel(fx, fy, &px, &py);
+    x.MoveTo(px + 3, py + 2);
+    Sleep(150);
+    x.MoveTo(px, py);
+    Sleep(500);
+    x.Click(1, 60);
+}
+
+/// In a store: each product window clicked in turn until the store's cash drops (the product
+/// went into the cart); BUY. True when something was bought.
+bool BuyOne(XSESSION& x, XPILOT& p)
+{
+    const SHOT store = x.Grab();
+    for (int slot = 0; slot < 6; ++slot) {
+        ClickAt(x, kStoreSlots[slot][0] + kSlotSize[0] / 2, kStoreSlots[slot][1] - kSlotSize[1] / 2);
+        Sleep(1200);
+        const float cash = Changed(store, x.Grab(), kStoreCash[0], kStoreCash[1], 300.0f, 50.0f);
+        std::printf("x11-traveller: product %d clicked: %.2f of the cash changed\n", slot + 1, cash);
+        if (cash > 0.02f) {
+            p.Keep("cart");
+            ClickAt(x, kStoreBuy[0], kStoreBuy[1]);
+            Sleep(2500);
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The portal flown through, a product of store `index` bought, the market left by its exit; the
+/// money the HUD shows before and after differs.
+int BlackMarket(XPILOT& p, int index)
+{
+    XSESSION& x = p.X();
+    const SHOT before = x.Grab();
+    long long t = Now();
+    if (!FlyIntoPortal(x))
+        return Fail(p, "the black market never opened");
+    std::printf("x11-traveller: into the black market (%lld s)\n", (Now() - t) / 1000);
+    Sleep(1500);
+    const SHOT market = x.Grab();
+    p.Keep("market");
+    t = Now();
+    ClickAt(x, kMarketStores[index][0], kMarketStores[index][1]);
+    Sleep(2500);
+    if (Changed(market, x.Grab()) < 0.2f)
+        return Fail(p, "a click on the store's picture opened nothing");
+    p.Keep("store");
+    if (!BuyOne(x, p))
+        return Fail(p, "no product of the store went into the cart");
+    const SHOT back = x.Grab();
+    if (Changed(market, back) > 0.2f || !PointerShown(x))
+        return Fail(p, "BUY did not return to the black market");
+    ClickAt(x, kMarketExit[0], kMarketExit[1]);
+    for (const long long end = Now() + 8000; Now() < end && PointerShown(x);)
+        Sleep(300);
+    if (PointerShown(x))
+        return Fail(p, "the market's exit did not return to space");
+    Sleep(1500);
+    const float money = MoneyChanged(before, x.Grab());
+    std::printf("x11-traveller: bought and out (%lld s); %.2f of the money shown changed\n", (Now() - t) / 1000,
+                money);
+    if (money < 0.05f)
+        return Fail(p, "the money the HUD shows did not change with the purchase");
+    p.Keep("after-market");
+    return 0;
+}
+
+/// The company site `target` (0-3) reached by the hyperjump: that company's key and 1, flying on
+/// while the HUD says the hyperjump is disabled. `home`: the player's own site.
+int Jump(XPILOT& p, int target, bool home)
+{
+    XSESSION& x = p.X();
+    const auto arrived = [&] {
+        const SHOT s = x.Grab();
+        const int at = SitePips(s, kShipSiteX);
+        return home ? at == 0 && SitePips(s, kOwnSiteX) == target + 1 : at == target + 1;
+    };
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Hold(x, kCompanyKeys[target], 40, 900);
+        if (Look(x.Grab()).LowerCells >= 26) {
+            // "Hyperjump currently disabled": too near the site or an enemy about; fly on.
+            std::printf("x11-traveller: the hyperjump is disabled; flying on\n");
+            Hold(x, "w", 400, 5000);
+            continue;
+        }
+        Hold(x, "1", 40, 0);
+        for (const long long end = Now() + 30000; Now() < end; Sleep(1000)) {
+            if (arrived()) {
+                Sleep(1500);
+                if (arrived())
+                    return 0;
+            }
+            // The suit's inventory on the screen: the ship was lost (shot down) and the
+            // player is back in the suit at home.
+            if (p.Items() > 0)
+                return Fail(p, "the ship was lost on the way");
+        }
+        std::printf("x11-traveller: no arrival after the key and 1\n");
+    }
+    return Fail(p, "the hyperjump never brought the ship there");
+}
+
+/// The sky round the ship, two ways some 45 degrees apart: stars in the canopy's window each
+/// way. Quick: the rivals' guns are about.
+int Sky(XPILOT& p, const std::string& file)
+{
+    XSESSION& x = p.X();
+    const SHOT first = x.Grab();
+    if (!file.empty())
+        first.Save(file);
+    const int ahead = StarPixels(first);
+    Hold(x, "Right", 1400, 1200);
+    const int aside = StarPixels(x.Grab());
+    std::printf("x11-traveller: %d star pixels ahead, %d aside\n", ahead, aside);
+    if (std::min(ahead, aside) < 40)
+        return Fail(p, "the sky is black");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes (the log shows where a leg stands)
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: x11-traveller WINDOW COMMAND [ARGS]\n");
+        return 2;
+    }
+    std::string shots;
+    if (const char* dir = std::getenv("SCENARIO_SHOTS"))
+        shots = dir;
+    XSESSION x;
+    if (!x.Open(::Window(std::strtoul(argv[1], nullptr, 0))))
+        return 1;
+    XPILOT pilot(x, shots);
+    const std::string command = argv[2];
+    if (command == "look") {
+        const SHOT s = x.Grab();
+        const PATCH v = Find(s, IsPortalViolet);
+        const SIGHT sight = Look(s);
+        std::printf("violet %d at %.0f %.0f; upper %d lower %d; stars %d; site %d, ship at %d; pointer %d\n",
+                    v.Pixels, v.X, v.Y, sight.UpperCells, sight.LowerCells, StarPixels(s), SitePips(s, kOwnSiteX),
+                    SitePips(s, kShipSiteX), int(PointerShown(x)));
+        return 0;
+    }
+    if (command == "black-market" && argc > 3)
+        return BlackMarket(pilot, std::clamp(std::atoi(argv[3]), 0, 2));
+    if (command == "jump" && argc > 3) {
+        // 0: home; 1-3: the first, second or third rival in the keys' order.
+        const int home = SitePips(x.Grab(), kOwnSiteX) - 1;
+        if (home < 0)
+            return Fail(pilot, "no indicator of the player's site on the HUD");
+        const int which = std::clamp(std::atoi(argv[3]), 0, 3);
+        int target = home;
+        for (int c = 0, seen = 0; c < 4 && which > 0; ++c)
+            if (c != home && ++seen == which)
+                target = c;
+        std::printf("x11-traveller: home is %s; jumping to %s\n", kCompanyKeys[home], kCompanyKeys[target]);
+        return Jump(pilot, target, which == 0);
+    }
+    if (command == "sky")
+        return Sky(pilot, argc > 3 ? argv[3] : "");
+    std::fprintf(stderr, "x11-traveller: unknown command '%s'\n", command.c_str());
+    return 2;
+}
