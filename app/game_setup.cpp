@@ -17,7 +17,6 @@
 #include "game/vehicles/freighter.h"
 #include "game/vehicles/hud.h"
 #include "game/vehicles/inside_hyperspace.h"
-#include "game/vehicles/mercenary_fleet.h"
 #include "game/vehicles/outside_hyperspace.h"
 #include "game/vehicles/ship_hud.h"
 #include "game/vehicles/stars.h"
@@ -29,7 +28,7 @@
 #include "game/world/destruction.h"
 #include "game/world/game_globals.h"
 #include "game/world/site.h"
-#include "game/world/space.h"
+#include "game/play/space.h"
 #include "game/world/station.h"
 #include "game/world/station_part.h"
 #include "game/world/target_list.h"
@@ -59,7 +58,7 @@ void MakeExplosion(QNNODE* site, const QNMATRIX& at, float size)
 {
     const auto variant = static_cast<std::uint32_t>(RandomRange(0.0f, float(EXPLOSION::kVariants) - 0.01f));
     auto* explosion = new EXPLOSION(site, size, &at, variant);
-    explosion->SetState(3, 0, false, true);
+    explosion->SetState(NODE_SHOWN, 0, false, true);
 }
 
 // Sites carry the crews, whose members wear the suit's media.
@@ -92,7 +91,6 @@ void InstallGameLinks()
     InstallVehicleMakers();
     FREIGHTER::Install();
     InstallComputerPilots();
-    InstallMercenaries();
     TARGETLIST::Reader = &ReadCandidate;
     CREW::PartGone = &PartGone;
     DESTRUCTION::MakeExplosion = &MakeExplosion;

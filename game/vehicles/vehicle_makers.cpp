@@ -13,7 +13,6 @@
 #include "game/vehicles/suit.h"
 #include "engine/util/qnmath.h"
 #include "game/vehicles/rec.h"
-#include "game/vehicles/player_controls_install.h"
 #include "game/world/company_links.h"
 #include "game/world/site.h"
 
@@ -68,7 +67,6 @@ void InstallVehicleMakers()
     CompanyVehicles.CreateSuit = &CreateSuit;
     CompanyVehicles.CreateSky = &CreateSky;
     SHIPWEAPON::SetMaker(WEAPON_CHIPPER, &CHIPPERLAUNCHER::Make);
-    InstallPlayerShipControls();
     CompanyVehicles.CreateShip = &CreateShip;
     CompanyVehicles.CreateEjectionSeat = &CreateEjectionSeat;
     CompanyVehicles.LaunchEjectionSeat = &LaunchEjectionSeat;

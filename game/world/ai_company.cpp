@@ -38,8 +38,8 @@ AICOMPANY::AICOMPANY(std::int32_t view, std::uint32_t identity, COMPANY** compan
         pilot_.reset(MakePilot(*this));
     if (SITE* site = site_.Get()) {
         // Drawn only when the player's ship jumps here.
-        site->SetState(3, 0, false, true);
-        site->SetState(2, 0, false, false);
+        site->SetState(NODE_SHOWN, 0, false, true);
+        site->SetState(NODE_HIDDEN, 0, false, false);
     }
     builder_ = AIBUILDER::ForStation(SiteStation(), this);
     builder_->SetWeights(kWeights[0], kWeights[1], kWeights[2], kWeights[3]);

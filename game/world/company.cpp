@@ -8,7 +8,6 @@
 #include "game/world/ore_processor.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
-#include "game/world/suit_control.h"
 #include "game/world/station.h"
 
 COMPANYVEHICLES CompanyVehicles;
@@ -16,11 +15,6 @@ COMPANYVEHICLES CompanyVehicles;
 COMPANYSHIP* ShipOf(GAMENODE* node)
 {
     return dynamic_cast<COMPANYSHIP*>(node);
-}
-
-SUITCONTROL* SuitControlOf(GAMENODE* node)
-{
-    return dynamic_cast<SUITCONTROL*>(node);
 }
 
 namespace {
@@ -106,7 +100,7 @@ void COMPANY::Eject()
         seat_ = seat;
         if (seat) {
             seat->SetTreeCollision(ship, false);
-            seat->SetState(3, 0, false, true);
+            seat->SetState(NODE_SHOWN, 0, false, true);
             if (CompanyVehicles.LaunchEjectionSeat)
                 CompanyVehicles.LaunchEjectionSeat(seat, ship);
         }
