@@ -202,9 +202,12 @@ private:
         int more = 1;
         while (more) {
             more = McdSpaceGetPairs(space_, &it, &c);
-            for (int i = c.newFirst; i < c.continuingEnd; ++i)
-                ours_.emplace_back(reinterpret_cast<std::uintptr_t>(c.array[i]->model1),
-                                   reinterpret_cast<std::uintptr_t>(c.array[i]->model2));
+            // The batch's bounds in locals, as Bullet's loop below holds its count and array.
+            McdModelPair* const* array = c.array;
+            const int end = c.continuingEnd;
+            for (int i = c.newFirst; i < end; ++i)
+                ours_.emplace_back(reinterpret_cast<std::uintptr_t>(array[i]->model1),
+                                   reinterpret_cast<std::uintptr_t>(array[i]->model2));
         }
         McdSpaceBeginChanges(space_);
     }

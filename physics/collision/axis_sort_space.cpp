@@ -43,7 +43,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <typeinfo>
 
 #include "physics/collision/error.h"
 #include "physics/collision/model.h"
@@ -125,7 +124,9 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
     for (int k = 0; k < 3; ++k) {
         indexEntries_[k] = AllocZeroed<int>(2 * cap);
         indexValues_[k] = AllocZeroed<MeReal>(2 * cap);
-        if (!indexEntries_[k] || !indexValues_[k])
+        starts_[k] = AllocZeroed<Start>(cap);
+        startValues_[k] = AllocZeroed<MeReal>(cap);
+        if (!indexEntries_[k] || !indexValues_[k] || !starts_[k] || !startValues_[k])
             return false;
     }
     indexedBoxes_ = AllocZeroed<Box>(cap);
@@ -192,8 +193,12 @@ void McdAxisSortSpace::Release()
     for (int k = 0; k < 3; ++k) {
         MeMemoryAPI.destroy(indexEntries_[k]);
         MeMemoryAPI.destroy(indexValues_[k]);
+        MeMemoryAPI.destroy(starts_[k]);
+        MeMemoryAPI.destroy(startValues_[k]);
         indexEntries_[k] = nullptr;
         indexValues_[k] = nullptr;
+        starts_[k] = nullptr;
+        startValues_[k] = nullptr;
     }
     MeMemoryAPI.destroy(indexedBoxes_);
     MeMemoryAPI.destroy(placedSince_);
@@ -507,8 +512,9 @@ inline Beyond BeyondOf(const McdAxisSortSpace::Box& b, unsigned mask, int k)
 
 }  // namespace
 
-// A passed endpoint matters only when its object overlaps the mover beyond the axis, which
-// its copies tell without a look at its box; that rare case then does what it must.
+// A passed endpoint matters only when it is of the other kind and its object overlaps the
+// mover beyond the axis, which its copies tell without a look at its box; that rare case then
+// does what it must. The test is one branch: the kind alone would be a coin toss per endpoint.
 
 void McdAxisSortSpace::MinUp(int k, Endpoint* e, bool skipStamped)
 {
@@ -516,7 +522,7 @@ void McdAxisSortSpace::MinUp(int k, Endpoint* e, bool skipStamped)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value < e->value) {
-        if (KindOf(p) == kMax && Meets(s, p)) {
+        if ((KindOf(p) == kMax) & Meets(s, p)) {
             const int x = Owner(p);
             if (x != self && !(skipStamped && stamps_[x] == stamp_))
                 PairEnds(std::min(self, x), std::max(self, x));
@@ -535,7 +541,7 @@ void McdAxisSortSpace::MinDown(int k, Endpoint* e, const MeReal* skipAbove)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value >= e->value) {
-        if (KindOf(p) == kMax && Meets(s, p)) {
+        if ((KindOf(p) == kMax) & Meets(s, p)) {
             const int x = Owner(p);
             // The max endpoint that follows will pass X's min when that lies above the new max.
             if (x != self) {
@@ -559,7 +565,7 @@ void McdAxisSortSpace::MaxUp(int k, Endpoint* e, const MeReal* skipBelow)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value <= e->value) {
-        if (KindOf(p) == kMin && Meets(s, p)) {
+        if ((KindOf(p) == kMin) & Meets(s, p)) {
             const int x = Owner(p);
             // The min endpoint that follows will pass X's max when that lies below the new min.
             if (x != self) {
@@ -583,7 +589,7 @@ void McdAxisSortSpace::MaxDown(int k, Endpoint* e, bool skipStamped)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value > e->value) {
-        if (KindOf(p) == kMin && Meets(s, p)) {
+        if ((KindOf(p) == kMin) & Meets(s, p)) {
             const int x = Owner(p);
             if (x != self && !(skipStamped && stamps_[x] == stamp_))
                 PairEnds(std::min(self, x), std::max(self, x));
@@ -623,31 +629,48 @@ void McdAxisSortSpace::MoveEndpoints(int id, const MeReal min[3], const MeReal m
             const Box& at = indexedBoxes_[id];
             drift_[k] = std::max(drift_[k], std::max(std::fabs(newMin - at.min[k]), std::fabs(newMax - at.max[k])));
         }
-        // Whichever endpoint leads the motion moves first, so neither passes its partner.
+        // Whichever endpoint leads the motion moves first, so neither passes its partner. A
+        // sweep starts only when the endpoint passes its neighbour, as it mostly does not.
+        const auto maxUp = [&](const MeReal* skip) {
+            if (Next(k, hi)->value <= newMax)
+                MaxUp(k, hi, skip);
+        };
+        const auto maxDown = [&](bool skip) {
+            if (Prev(k, hi)->value > newMax)
+                MaxDown(k, hi, skip);
+        };
+        const auto minUp = [&](bool skip) {
+            if (Next(k, lo)->value < newMin)
+                MinUp(k, lo, skip);
+        };
+        const auto minDown = [&](const MeReal* skip) {
+            if (Prev(k, lo)->value >= newMin)
+                MinDown(k, lo, skip);
+        };
         if (newMin >= oldMax) {
             const bool together = newMax > oldMax && newMin > oldMin;
             if (together)
                 NextStamp();
             if (newMax > oldMax)
-                MaxUp(k, hi, together ? &newMin : nullptr);
+                maxUp(together ? &newMin : nullptr);
             else if (newMax < oldMax)
-                MaxDown(k, hi, false);
+                maxDown(false);
             if (newMin < oldMin)
-                MinDown(k, lo, nullptr);
+                minDown(nullptr);
             else if (newMin > oldMin)
-                MinUp(k, lo, together);
+                minUp(together);
         } else {
             const bool together = newMin < oldMin && newMax < oldMax;
             if (together)
                 NextStamp();
             if (newMin < oldMin)
-                MinDown(k, lo, together ? &newMax : nullptr);
+                minDown(together ? &newMax : nullptr);
             else if (newMin > oldMin)
-                MinUp(k, lo, false);
+                minUp(false);
             if (newMax > oldMax)
-                MaxUp(k, hi, nullptr);
+                maxUp(nullptr);
             else if (newMax < oldMax)
-                MaxDown(k, hi, together);
+                maxDown(together);
         }
     }
 }
@@ -665,16 +688,27 @@ void McdAxisSortSpace::RebuildIndex()
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
-        LayOut(k);
-        int n = 0;
+        // Laid out, the list is the array's first `listed` endpoints in order.
+        const std::uint32_t listed = LayOut(k);
+        int n = 0, m = 0;
         // Placed endpoints only: the parked ones of objects not yet placed sit at the end.
-        for (Endpoint* e = Next(k, Low(k)); !IsSentinel(e); e = Next(k, e)) {
+        for (std::uint32_t i = 0; i < listed; ++i) {
+            const Endpoint* e = &ends_[k][i];
             if (!objects_[Owner(e)].placed)
                 continue;
             indexEntries_[k][n] = e->tag;
             indexValues_[k][n++] = e->value;
+            if (KindOf(e) == kMin) {
+                Start& st = starts_[k][m];
+                st.value = e->value;
+                st.id = Owner(e);
+                for (int i = 0; i < 4; ++i)
+                    st.other[i] = e->other[i];
+                startValues_[k][m++] = e->value;
+            }
         }
         indexCount_[k] = n;
+        startCount_[k] = m;
         indexed_ = n;
         drift_[k] = 0;
     }
@@ -694,7 +728,7 @@ void McdAxisSortSpace::RebuildIndex()
 
 // The endpoints of the list in list order from place 0, then those off the list (of free
 // ids); links and places follow.
-void McdAxisSortSpace::LayOut(int k)
+std::uint32_t McdAxisSortSpace::LayOut(int k)
 {
     const std::uint32_t count = 2 * static_cast<std::uint32_t>(capacity_);
     const std::uint32_t low = count, high = count + 1;
@@ -718,6 +752,7 @@ void McdAxisSortSpace::LayOut(int k)
     }
     ends[low].next = listed ? 0 : high;
     ends[high].prev = listed ? listed - 1 : low;
+    return listed;
 }
 
 // The index is worth rebuilding once indexed objects moved by about half the longest box.
@@ -729,18 +764,29 @@ bool McdAxisSortSpace::DriftedFar() const
     return false;
 }
 
+namespace {
+
+// The first of `count` sorted values that is not below `value` (`count` when none is), found
+// by halving without a branch on the comparisons, which a query could not predict.
+int LowerBound(const MeReal* values, int count, MeReal value)
+{
+    if (count <= 0)
+        return 0;
+    const MeReal* base = values;
+    int length = count;
+    while (length > 1) {
+        const int half = length / 2;
+        base += half & -static_cast<int>(base[half - 1] < value);
+        length -= half;
+    }
+    return static_cast<int>(base - values) + (*base < value ? 1 : 0);
+}
+
+}  // namespace
+
 int McdAxisSortSpace::IndexLowerBound(int k, MeReal value) const
 {
-    const MeReal* values = indexValues_[k];
-    int lo = 0, hi = indexCount_[k];
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (values[mid] < value)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return LowerBound(indexValues_[k], indexCount_[k], value);
 }
 
 // The first endpoint of value >= `value` (> `value` when `above`).
@@ -782,49 +828,57 @@ int McdAxisSortSpace::Overlapping(int id, const MeReal min[3], const MeReal max[
 {
     // Every interval that meets [min, max] on axis k starts in [min - longest length, max],
     // and its indexed min lies within the drift of that: scan the axis where that stretch of
-    // the index is shortest.
+    // the index's min entries is shortest.
     int axis = -1, first = 0, last = 0;
-    MeReal upTo = 0;
     for (int k = 0; k < 3; ++k) {
         if (!(axisMask_ & (1u << k)))
             continue;
         const MeReal reach = maxLength_[k] + drift_[k];
         const MeReal from = (min[k] - reach) - (std::fabs(min[k]) + reach) * 1e-6f;
         const MeReal to = max[k] + drift_[k] + (std::fabs(max[k]) + drift_[k]) * 1e-6f;
-        const int a = IndexLowerBound(k, from), b = IndexLowerBound(k, to);
+        const MeReal* values = startValues_[k];
+        const int a = LowerBound(values, startCount_[k], from);
+        int b = LowerBound(values, startCount_[k], to);
+        while (b < startCount_[k] && values[b] <= to)
+            ++b;
         if (axis < 0 || b - a < last - first) {
             axis = k;
             first = a;
             last = b;
-            upTo = to;
         }
     }
-    const MeReal* values = indexValues_[axis];
-    while (last < indexCount_[axis] && values[last] <= upTo)
-        ++last;
     // Inactive axes hold FLT_MAX in every box: a query as wide as the reals passes them.
-    MeReal lo[3], hi[3];
+    MeReal lo[3], hi[3], wideLo[3], wideHi[3];
     for (int k = 0; k < 3; ++k) {
         const bool active = (axisMask_ & (1u << k)) != 0;
         lo[k] = active ? min[k] : -FLT_MAX;
         hi[k] = active ? max[k] : FLT_MAX;
+        // The bounds the index copied lie within the drift of the current ones.
+        const MeReal d = drift_[k];
+        wideLo[k] = active ? (min[k] - d) - (std::fabs(min[k]) + d) * 1e-6f : -FLT_MAX;
+        wideHi[k] = active ? (max[k] + d) + (std::fabs(max[k]) + d) * 1e-6f : FLT_MAX;
     }
     auto overlaps = [&](int j) {
         const Box& b = boxes_[j];
         return !((lo[0] > b.max[0]) | (b.min[0] > hi[0]) | (lo[1] > b.max[1]) | (b.min[1] > hi[1]) |
                  (lo[2] > b.max[2]) | (b.min[2] > hi[2]));
     };
+    // The copies sift the stretch; the few that may overlap are tested on their boxes.
+    const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+    const MeReal lo1 = wideLo[a1], hi1 = wideHi[a1], lo2 = wideLo[a2], hi2 = wideHi[a2];
     int count = 0;
-    const int* entries = indexEntries_[axis];
+    const Start* starts = starts_[axis];
     for (int i = first; i < last; ++i) {
-        const int entry = entries[i];
-        const int j = entry >> 1;
-        if ((entry & 1) == kMin && overlaps(j) && j != id && indexStates_[j] == 1)
+        const Start& st = starts[i];
+        if ((lo1 > st.other[1]) | (st.other[0] > hi1) | (lo2 > st.other[3]) | (st.other[2] > hi2))
+            continue;
+        const int j = st.id;
+        if (j != id && indexStates_[j] == 1 && overlaps(j))
             found_[count++] = j;
     }
     for (int f = 0; f < placedSinceCount_; ++f) {
         const int j = placedSince_[f];
-        if (j != id && objects_[j].id == j && objects_[j].placed && overlaps(j))
+        if (overlaps(j) && j != id && objects_[j].id == j && objects_[j].placed)
             found_[count++] = j;
     }
     return count;
@@ -1054,7 +1108,7 @@ bool McdAxisSortSpace::UpdateObject(int id, void* argument)
     return true;
 }
 
-bool McdAxisSortSpace::UpdateAllObjects(void* argument)
+bool McdAxisSortSpace::UpdateAwakeObjects(void* argument)
 {
     if (!updateFn_)
         return false;
@@ -1114,7 +1168,7 @@ bool McdAxisSortSpace::IsPairEnabled(int a, int b)
 
 // Phases.
 
-bool McdAxisSortSpace::BeginChanges()
+bool McdAxisSortSpace::BeginChangesFully()
 {
     if (RefuseWhileReporting("McdAxisSortSpace::BeginChanges"))
         return false;
@@ -1137,14 +1191,6 @@ bool McdAxisSortSpace::BeginChanges()
     return true;
 }
 
-bool McdAxisSortSpace::EndChanges()
-{
-    if (RefuseWhileReporting("McdAxisSortSpace::EndChanges"))
-        return false;
-    changing_ = 0;
-    return true;
-}
-
 void McdAxisSortSpace::BuildReportOrder()
 {
     int n = 0;
@@ -1164,47 +1210,10 @@ void McdAxisSortSpace::BuildReportOrder()
     reportValid_ = true;
 }
 
-// Every record continuing: the batch the walk below would give, from the report order.
-inline int McdAxisSortSpace::CopyReportOrder(McdSpacePairIterator* it, McdPairContainer* c)
+// A batch past the inline copy: the report order rebuilt when every record is continuing,
+// else the walk over the buckets.
+int McdAxisSortSpace::GetPairsFully(McdSpacePairIterator* it, McdPairContainer* c)
 {
-    // Where the walk would resume: at the iterator's node, else after its bucket.
-    int from = reportCount_;
-    if (it->node)
-        from = static_cast<const PairNode*>(it->node)->reportIndex;
-    else if (it->bucket < 0)
-        from = 0;
-    else if (it->bucket < static_cast<int>(bucketCount_))
-        from = bucketStart_[it->bucket + 1];
-    const int take = std::min(c->size, reportCount_ - from);
-    c->newFirst = c->continuingFirst = c->size - take;
-    if (take == 0) {
-        it->bucket = static_cast<int>(bucketCount_);
-        it->node = nullptr;
-        return 0;
-    }
-    // The walk fills the container from its back: the stored order, read forward.
-    McdModelPair* const* in = reportOrder_ + (reportCount_ - from - take);
-    McdModelPair** out = c->array + c->newFirst;
-    if (take > 32)
-        std::memcpy(out, in, sizeof(McdModelPair*) * static_cast<std::size_t>(take));
-    else
-        for (int j = 0; j < take; ++j)
-            out[j] = in[j];
-    // The iterator stops after the last record taken: on its successor in the same bucket.
-    const int next = from + take;
-    it->bucket = reportBucket_[next - 1];
-    it->node = next < reportCount_ && reportBucket_[next] == it->bucket ? NodeOf(in[-1]) : nullptr;
-    // A full container may have more to follow, as with the walk.
-    return take == c->size ? 1 : 0;
-}
-
-int McdAxisSortSpace::GetPairs(McdSpacePairIterator* it, McdPairContainer* c)
-{
-    c->endedCount = 0;
-    c->reserved = 0;
-    c->newFirst = c->continuingFirst = c->continuingEnd = c->size;
-    if (c->size <= 0 || !c->array)
-        return 0;
     if (newList_.next == &newList_ && endedList_.next == &endedList_) {
         if (!reportValid_)
             BuildReportOrder();
@@ -1254,11 +1263,10 @@ McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int 
 
 int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
 {
-    // The class is final: a type comparison is enough, and cheaper than a cast that searches.
-    if (!space || typeid(*space) != typeid(McdAxisSortSpace)) {
+    if (!space || !space->AxisSort()) {
         container->endedCount = 0;
         container->newFirst = container->continuingFirst = container->continuingEnd = container->size;
         return 0;
     }
-    return static_cast<McdAxisSortSpace*>(space)->GetPairs(iterator, container);
+    return space->AxisSort()->GetPairs(iterator, container);
 }

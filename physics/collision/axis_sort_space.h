@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "physics/collision/model_pair.h"
 #include "physics/collision/space.h"
@@ -30,17 +31,49 @@ public:
     bool GetObjectFlag(int id) override;
     McdSpaceUpdateFn SetUpdateFn(McdSpaceUpdateFn fn) override;
     void SetBSphereFn(McdSpaceBSphereFn) override {}
-    bool BeginChanges() override;
-    bool EndChanges() override;
+    bool BeginChanges() override
+    {
+        // Nothing ended, new or removed since the last report: only the phase changes.
+        if (endedList_.next == &endedList_ && newList_.next == &newList_ && pendingCount_ == 0 && !IsReporting()) {
+            changing_ = 1;
+            return true;
+        }
+        return BeginChangesFully();
+    }
+    bool EndChanges() override
+    {
+        if (IsReporting())
+            return !RefuseWhileReporting("McdAxisSortSpace::EndChanges");
+        changing_ = 0;
+        return true;
+    }
     bool UpdateObject(int id, void* argument) override;
-    bool UpdateAllObjects(void* argument) override;
+    bool UpdateAllObjects(void* argument) override
+    {
+        // Every object frozen: nothing to refresh.
+        if (awake_ == 0 && updateFn_ && !IsReporting())
+            return true;
+        return UpdateAwakeObjects(argument);
+    }
     bool IsValidId(int id) override;
     bool SetPairEnabled(int a, int b, bool enable) override;
     bool IsPairEnabled(int a, int b) override;
     bool IsChanging() override { return changing_ != 0; }
 
     /// One batch of the report (see `McdSpaceGetPairs`).
-    int GetPairs(McdSpacePairIterator* iterator, McdPairContainer* container);
+    int GetPairs(McdSpacePairIterator* iterator, McdPairContainer* container)
+    {
+        McdPairContainer* c = container;
+        c->endedCount = 0;
+        c->reserved = 0;
+        c->newFirst = c->continuingFirst = c->continuingEnd = c->size;
+        if (c->size <= 0 || !c->array)
+            return 0;
+        // No pair new or ended, and the report order kept: a copy from it.
+        if (newList_.next == &newList_ && endedList_.next == &endedList_ && reportValid_)
+            return CopyReportOrder(iterator, c);
+        return GetPairsFully(iterator, c);
+    }
 
     void SetOutOfPairsCallback(McdSpaceOutOfPairsFn fn) { outOfPairs_ = fn; }
     /// Pairs that began while the pair pool was empty and so went unreported.
@@ -95,8 +128,11 @@ public:
     };
 
 private:
-    McdAxisSortSpace() = default;
+    McdAxisSortSpace() { axisSort_ = this; }
     ~McdAxisSortSpace() override = default;
+    bool BeginChangesFully();
+    bool UpdateAwakeObjects(void* argument);
+    int GetPairsFully(McdSpacePairIterator* iterator, McdPairContainer* container);
     bool Init(McdFrameworkID framework, unsigned axisMask, int maxObjects, int maxPairs);
     void Release();
     bool RefuseWhileReporting(const char* function);
@@ -109,7 +145,36 @@ private:
     void PairEnds(int a, int b);
     void FreeNode(PairNode* node, PairNode** link);
     void BuildReportOrder();
-    int CopyReportOrder(McdSpacePairIterator* iterator, McdPairContainer* container);
+    int CopyReportOrder(McdSpacePairIterator* iterator, McdPairContainer* container)
+    {
+        McdSpacePairIterator* it = iterator;
+        McdPairContainer* c = container;
+        // Where the walk would resume: at the iterator's node, else after its bucket.
+        int from = reportCount_;
+        if (it->node)
+            from = static_cast<const PairNode*>(it->node)->reportIndex;
+        else if (it->bucket < 0)
+            from = 0;
+        else if (it->bucket < static_cast<int>(bucketCount_))
+            from = bucketStart_[it->bucket + 1];
+        const int left = reportCount_ - from;
+        const int take = c->size < left ? c->size : left;
+        c->newFirst = c->continuingFirst = c->size - take;
+        if (take == 0) {
+            it->bucket = static_cast<int>(bucketCount_);
+            it->node = nullptr;
+            return 0;
+        }
+        // The walk fills the container from its back: the stored order, read forward.
+        McdModelPair* const* in = reportOrder_ + (reportCount_ - from - take);
+        std::memcpy(c->array + c->newFirst, in, sizeof(McdModelPair*) * static_cast<std::size_t>(take));
+        // The iterator stops after the last record taken: on its successor in the same bucket.
+        const int next = from + take;
+        it->bucket = reportBucket_[next - 1];
+        it->node = next < reportCount_ && reportBucket_[next] == it->bucket ? NodeOf(in[-1]) : nullptr;
+        // A full container may have more to follow, as with the walk.
+        return take == c->size ? 1 : 0;
+    }
     int WalkBuckets(McdSpacePairIterator* iterator, McdPairContainer* container);
     /// The pair's id on `side` (0 the smaller, 1 the larger).
     static int IdOf(const PairNode* node, int side)
@@ -141,7 +206,8 @@ private:
     void PlaceEndpoints(int id, const MeReal min[3], const MeReal max[3]);
     bool LongMove(int id, const MeReal min[3], const MeReal max[3]) const;
     void RebuildIndex();
-    void LayOut(int axis);
+    /// Lays the list out in array order; returns its length.
+    std::uint32_t LayOut(int axis);
     bool DriftedFar() const;
     int IndexLowerBound(int axis, MeReal value) const;
     Endpoint* FirstFrom(int axis, MeReal value, bool above);
@@ -200,6 +266,16 @@ private:
     int* indexEntries_[3] = {nullptr, nullptr, nullptr};
     MeReal* indexValues_[3] = {nullptr, nullptr, nullptr};
     int indexCount_[3] = {0, 0, 0};
+    /// Per axis the min entries alone, with their object's bounds on the two other axes as
+    /// they were at the rebuild, so a placement's query reads them in one sweep of memory.
+    struct Start {
+        MeReal value;
+        int id;
+        MeReal other[4];  ///< min and max on axis k + 1, then on axis k + 2
+    };
+    Start* starts_[3] = {nullptr, nullptr, nullptr};
+    MeReal* startValues_[3] = {nullptr, nullptr, nullptr};
+    int startCount_[3] = {0, 0, 0};
     Box* indexedBoxes_ = nullptr;      ///< per id: its box when indexed
     MeU8* indexStates_ = nullptr;      ///< per id: 1 its entries hold, 2 listed as placed since, 0 neither
     MeReal drift_[3] = {0, 0, 0};      ///< bound on how far indexed endpoints moved since
@@ -220,3 +296,30 @@ private:
 
 /// `McdAxisSortSpace::New` as a plain function.
 McdSpaceID McdAxisSortSpaceNew(McdFrameworkID framework, unsigned axisMask, int maxObjects, int maxPairs);
+
+// The step calls of space.h: an axis-sort space's methods run directly (the class is final).
+
+inline int McdSpaceBeginChanges(McdSpaceID space)
+{
+    McdAxisSortSpace* s = space->AxisSort();
+    return (s ? s->BeginChanges() : space->BeginChanges()) ? 1 : 0;
+}
+
+inline int McdSpaceEndChanges(McdSpaceID space)
+{
+    McdAxisSortSpace* s = space->AxisSort();
+    return (s ? s->EndChanges() : space->EndChanges()) ? 1 : 0;
+}
+
+inline int McdSpaceUpdate(McdSpaceID space)
+{
+    McdAxisSortSpace* s = space->AxisSort();
+    return (s ? s->UpdateAllObjects(nullptr) : space->UpdateAllObjects(nullptr)) ? 1 : 0;
+}
+
+inline int McdSpaceGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
+{
+    if (McdAxisSortSpace* s = space ? space->AxisSort() : nullptr)
+        return s->GetPairs(iterator, container);
+    return McdAxisSortGetPairs(space, iterator, container);
+}

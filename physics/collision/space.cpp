@@ -132,14 +132,6 @@ int McdSpaceGetModelCount(McdSpaceID space)
     return space->GetObjectCapacity() - space->GetFreeObjectCount();
 }
 
-void McdPairContainerInit(McdPairContainer* container, McdModelPair** array, int size)
-{
-    *container = McdPairContainer{};
-    container->array = array;
-    container->size = size;
-    container->newFirst = container->continuingFirst = container->continuingEnd = size;
-}
-
 void McdGoodbyeEach(McdPairContainer* container)
 {
     for (int i = 0; i < container->endedCount; ++i)

@@ -15,6 +15,7 @@
 
 struct McdModelPair;
 struct McdSpacePairHandlers;
+class McdAxisSortSpace;
 
 /// Refreshes one object's box: (object data, argument).
 using McdSpaceUpdateFn = void (*)(void* data, void* argument);
@@ -57,9 +58,13 @@ public:
 
     /// True while `McdSpaceReportPairs` walks the pairs; the space refuses changes then.
     bool IsReporting() const { return reporting_; }
+    /// This space as an axis-sort space, or null for any other kind: the step calls run its
+    /// methods directly, without a virtual call.
+    McdAxisSortSpace* AxisSort() const { return axisSort_; }
 
 protected:
     virtual ~McdSpace() = default;
+    McdAxisSortSpace* axisSort_ = nullptr;
 
 private:
     friend int McdSpaceReportPairs(McdSpace*, const McdSpacePairHandlers*, void*);
@@ -101,15 +106,11 @@ McdSpaceID McdAxisSortCreate(McdFrameworkID framework, unsigned axisMask, int ma
 /// Destroys the space; models still in it are left in no space.
 void McdSpaceDestroy(McdSpaceID space);
 int McdSpaceIsChanging(McdSpaceID space);
-// The calls of every physics step are inline: a resting step is little more than them.
-inline int McdSpaceBeginChanges(McdSpaceID space)
-{
-    return space->BeginChanges() ? 1 : 0;
-}
-inline int McdSpaceEndChanges(McdSpaceID space)
-{
-    return space->EndChanges() ? 1 : 0;
-}
+// The calls of every physics step (begin and end changes, update, report batches) are inline
+// and defined with the axis-sort space (axis_sort_space.h, included below): a resting step is
+// little more than them.
+inline int McdSpaceBeginChanges(McdSpaceID space);
+inline int McdSpaceEndChanges(McdSpaceID space);
 
 /// 1 when the model is (now) in this space; 0 when it is in another or no id is free.
 int McdSpaceInsertModel(McdSpaceID space, McdModelID model);
@@ -120,17 +121,20 @@ int McdSpaceFreezeModel(McdModelID model);
 int McdSpaceUnfreezeModel(McdModelID model);
 int McdSpaceModelIsFrozen(McdModelID model);
 /// Refreshes every model whose update flag is set.
-inline int McdSpaceUpdate(McdSpaceID space)
-{
-    return space->UpdateAllObjects(nullptr) ? 1 : 0;
-}
+inline int McdSpaceUpdate(McdSpaceID space);
 int McdSpaceEnablePair(McdModelID model1, McdModelID model2);
 int McdSpaceDisablePair(McdModelID model1, McdModelID model2);
 int McdSpacePairIsEnabled(McdModelID model1, McdModelID model2);
 int McdSpaceGetModelCount(McdSpaceID space);
 
 /// Prepares `container` to receive batches in `array` of `size` pair pointers.
-void McdPairContainerInit(McdPairContainer* container, McdModelPair** array, int size);
+inline void McdPairContainerInit(McdPairContainer* container, McdModelPair** array, int size)
+{
+    *container = McdPairContainer{};
+    container->array = array;
+    container->size = size;
+    container->newFirst = container->continuingFirst = container->continuingEnd = size;
+}
 inline void McdSpacePairIteratorInit(McdSpaceID, McdSpacePairIterator* iterator)
 {
     iterator->bucket = -1;
@@ -140,10 +144,7 @@ inline void McdSpacePairIteratorInit(McdSpaceID, McdSpacePairIterator* iterator)
 int McdAxisSortGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container);
 /// Fills one batch: 1 when the container is full and more pairs may follow, 0 when the
 /// iteration is complete.
-inline int McdSpaceGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container)
-{
-    return McdAxisSortGetPairs(space, iterator, container);
-}
+inline int McdSpaceGetPairs(McdSpaceID space, McdSpacePairIterator* iterator, McdPairContainer* container);
 
 /// Runs goodbye over the ended section of a batch.
 void McdGoodbyeEach(McdPairContainer* container);
@@ -164,3 +165,6 @@ int McdSpaceReportPairs(McdSpaceID space, const McdSpacePairHandlers* handlers, 
 /// test; writes at most `maxHits` records and returns their count (unsorted).
 int McdSpaceGetLineSegIntersections(McdSpaceID space, const MeReal p1[3], const MeReal p2[3],
                                     McdLineSegIntersectResult* hits, int maxHits);
+
+// The step calls' definitions.
+#include "physics/collision/axis_sort_space.h"

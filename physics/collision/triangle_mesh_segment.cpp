@@ -28,12 +28,14 @@ namespace {
 
 MeReal Dot3(const MeReal a[3], const MeReal b[3]) { return MeVector3Dot(a, b); }
 
-// The segment in the mesh's frame, laid out for the box tests: centre c and half-vector h
-// (each coordinate in all four lanes), |h|, and the slab limit of the nearest hit so far.
+// The segment in the mesh's frame, laid out for the box tests: centre c (lanes 0-2) and
+// half-vector h (each coordinate in all four lanes), |h|, and the slab limit of the nearest
+// hit so far.
 struct LocalSegment {
-    __m128 c[3], h[3];
+    __m128 centre, h[3];
     MeReal hLength;
     MeReal uMax;  ///< boxes whose slabs are all entered only beyond u = uMax hold no nearer hit
+    bool hit;     ///< a hit is known (before it, uMax rules nothing out)
 };
 
 __m128 Abs(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
@@ -44,32 +46,32 @@ __m128 ZXY(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); }
 // per box axis) and one branch: with m and hh the segment's centre (relative to the box
 // centre) and half-vector in box coordinates and e the half extents, the box's axes separate
 // when |m_k| > e_k + |hh_k|, the cross products of the segment with them when
-// |m_i hh_j - m_j hh_i| > e_i |hh_j| + e_j |hh_i|. A box the segment meets is still skipped
-// when the segment enters one of its slabs beyond the nearest hit (u > uMax along c + u h):
-// nothing inside can give a nearer hit.
-bool SegmentMissesBox(const CxOrientedBox& box, const LocalSegment& s)
+// |m_i hh_j - m_j hh_i| > e_i |hh_j| + e_j |hh_i|. Once a hit is known, a box the segment
+// meets is still skipped when the segment enters one of its slabs beyond the nearest hit
+// (u > uMax along c + u h): nothing inside can give a nearer hit. The box comes in its segment-test layout: columns
+// ready to multiply, and the parts of the tolerance that depend on the box alone.
+inline __attribute__((always_inline)) bool SegmentMissesBox(const CxSegmentNode& box, const LocalSegment& s)
 {
     // A flat leaf box of a triangle has zero thickness; the tolerance keeps rounding in the
-    // projections from rejecting a segment that grazes it or the seam beside it.
-    const MeReal scale = std::fabs(box.centre[0]) + std::fabs(box.centre[1]) + std::fabs(box.centre[2]);
-    const MeReal tol = 1e-5f * (1 + box.ext[0] + s.hLength) + 2e-6f * scale;
-    // Rows of the axes (the fourth lane of each load is the next field, cleared by the
-    // transpose), turned into columns: lane k of column j is component j of axis k.
-    __m128 a0 = _mm_loadu_ps(box.axis[0]), a1 = _mm_loadu_ps(box.axis[1]), a2 = _mm_loadu_ps(box.axis[2]);
-    __m128 a3 = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-    const __m128 d0 = _mm_sub_ps(s.c[0], _mm_set1_ps(box.centre[0]));
-    const __m128 d1 = _mm_sub_ps(s.c[1], _mm_set1_ps(box.centre[1]));
-    const __m128 d2 = _mm_sub_ps(s.c[2], _mm_set1_ps(box.centre[2]));
+    // projections from rejecting a segment that grazes it or the seam beside it:
+    // 1e-5 (1 + e0 + |h|) + 2e-6 (|c0| + |c1| + |c2|).
+    const MeReal tol = 1e-5f * (box.ext[3] + s.hLength) + box.centre[3];
+    const __m128 a0 = _mm_load_ps(box.column[0]), a1 = _mm_load_ps(box.column[1]), a2 = _mm_load_ps(box.column[2]);
+    const __m128 d = _mm_sub_ps(s.centre, _mm_load_ps(box.centre));
+    const __m128 d0 = _mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 d1 = _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 d2 = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 2));
     const __m128 m = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, d0), _mm_mul_ps(a1, d1)), _mm_mul_ps(a2, d2));
     const __m128 hh = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, s.h[0]), _mm_mul_ps(a1, s.h[1])), _mm_mul_ps(a2, s.h[2]));
-    // The fourth lane of e (the next field) only ever meets the fourth lanes, which are not read.
-    const __m128 e = _mm_add_ps(_mm_loadu_ps(box.ext), _mm_set1_ps(tol));
+    // The fourth lanes are never read.
+    const __m128 e = _mm_add_ps(_mm_load_ps(box.ext), _mm_set1_ps(tol));
     const __m128 am = Abs(m), ah = Abs(hh);
     __m128 separate = _mm_cmpgt_ps(am, _mm_add_ps(e, ah));
     const __m128 cross = Abs(_mm_sub_ps(_mm_mul_ps(YZX(m), ZXY(hh)), _mm_mul_ps(ZXY(m), YZX(hh))));
     const __m128 reach = _mm_add_ps(_mm_mul_ps(YZX(e), ZXY(ah)), _mm_mul_ps(ZXY(e), YZX(ah)));
     separate = _mm_or_ps(separate, _mm_cmpgt_ps(cross, reach));
+    if (!s.hit)
+        return (_mm_movemask_ps(separate) & 7) != 0;
     // Slab entries beyond the nearest hit: -e - m > uMax hh moving up a slab, e - m < uMax hh
     // moving down.
     const __m128 limit = _mm_mul_ps(_mm_set1_ps(s.uMax), hh);
@@ -139,42 +141,47 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
     const MeReal L = std::sqrt(Dot3(d, d));
     MeReal tBest = 2.0f;
     LocalSegment local;
-    MeReal h[3];
+    MeReal h[3], c[3];
     for (int k = 0; k < 3; ++k) {
         h[k] = (l1[k] - l0[k]) * 0.5f;
-        local.c[k] = _mm_set1_ps((l0[k] + l1[k]) * 0.5f);
+        c[k] = (l0[k] + l1[k]) * 0.5f;
         local.h[k] = _mm_set1_ps(h[k]);
     }
+    local.centre = _mm_setr_ps(c[0], c[1], c[2], 0);
     local.hLength = std::sqrt(Dot3(h, h));
     // Until a hit is known no slab entry is too far: u never exceeds 1.
     local.uMax = 1e30f;
+    local.hit = false;
 
     // The stack holds nodes whose boxes the segment meets. An inner node's two children are
     // tested together as it is taken (two independent chains of arithmetic), and those met are
     // pushed, right below left, so the left subtree is walked first.
-    CxNodeStack<const CxTriangleMeshTreeNode*> stack(mesh->tree->depth + 1);
-    if (!stack.Ok())
+    const CxSegmentNode* nodes = CxTriangleMeshTreeSegmentNodes(mesh->tree);
+    CxNodeStack<int> stack(mesh->tree->depth + 1);
+    if (!stack.Ok() || !nodes)
         return 0;
-    if (SegmentMissesBox(mesh->tree->nodes->box, local))
+    if (SegmentMissesBox(nodes[0], local))
         return 0;
-    stack.Push(mesh->tree->nodes);
+    stack.Push(0);
     while (!stack.Empty()) {
-        const CxTriangleMeshTreeNode* node = stack.Pop();
-        if (node->triangle >= 0) {
-            const CxTriangle& tri = mesh->triangles[node->triangle];
+        const int at = stack.Pop();
+        const CxSegmentNode& node = nodes[at];
+        if (node.triangle >= 0) {
+            const CxTriangle& tri = mesh->triangles[node.triangle];
             MeReal A[3], B[3], C[3], n[3];
             MeMatrix4TMTransform(A, T, tri.v[0]);
             MeMatrix4TMTransform(B, T, tri.v[1]);
             MeMatrix4TMTransform(C, T, tri.v[2]);
-            MeMatrix4TMRotate(n, T, mesh->normals + 3 * node->triangle);
-            if (CxSegmentTriangle(A, B, C, n, p0, d, L, &tBest, hit))
+            MeMatrix4TMRotate(n, T, mesh->normals + 3 * node.triangle);
+            if (CxSegmentTriangle(A, B, C, n, p0, d, L, &tBest, hit)) {
                 local.uMax = 2 * (tBest + 1e-4f) - 1;  // t = (u + 1) / 2 = tBest + a margin for rounding
+                local.hit = true;
+            }
             continue;
         }
-        const CxTriangleMeshTreeNode* left = node->left;
-        const CxTriangleMeshTreeNode* right = node->right;
-        const bool missLeft = SegmentMissesBox(left->box, local);
-        const bool missRight = SegmentMissesBox(right->box, local);
+        const int left = at + 1, right = node.right;
+        const bool missLeft = SegmentMissesBox(nodes[left], local);
+        const bool missRight = SegmentMissesBox(nodes[right], local);
         if (!missRight)
             stack.Push(right);
         if (!missLeft)

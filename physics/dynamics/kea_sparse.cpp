@@ -22,7 +22,7 @@
 // row (`keaBlockEntries::row`, padding lanes of their own included); a caller's padding row
 // that no block holds is a row of the identity. A pivot that is not positive is clamped to a small positive value and
 // counted, never square-rooted. The scalar and the SSE kernels perform the same operations in
-// the same order.
+// the same order; so does the 256-bit group update taken where the processor has it.
 
 #include "physics/dynamics/kea_sparse.h"
 
@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
+#include <immintrin.h>
 #define KEA_SPARSE_SSE 1
 #endif
 
@@ -92,13 +92,24 @@ constexpr int MaxGroup = 8;
 // by an element of B lane by lane.
 struct Group {
     int count = 0;
-    alignas(16) float v[MaxGroup * 64];
+    alignas(32) float v[MaxGroup * 64];
     void add(const float* b)
     {
         float* out = v + count * 64;
+#ifdef KEA_SPARSE_SSE
+        // Moves only: a column of B at a time, each element spread by a shuffle.
+        for (int i = 0; i < 16; i += 4) {
+            const __m128 c = _mm_loadu_ps(b + i);
+            _mm_store_ps(out + i * 4, _mm_shuffle_ps(c, c, 0x00));
+            _mm_store_ps(out + i * 4 + 4, _mm_shuffle_ps(c, c, 0x55));
+            _mm_store_ps(out + i * 4 + 8, _mm_shuffle_ps(c, c, 0xaa));
+            _mm_store_ps(out + i * 4 + 12, _mm_shuffle_ps(c, c, 0xff));
+        }
+#else
         for (int i = 0; i < 16; ++i)
             for (int r = 0; r < 4; ++r)
                 out[i * 4 + r] = b[i];
+#endif
         ++count;
     }
 };
@@ -130,12 +141,82 @@ inline __m128 SseTerm(__m128 a0, __m128 a1, __m128 a2, __m128 a3, const float* b
 }
 #endif
 
+// The scalar kernel of `SubGroupTail`, compiled also for 256-bit vectors, taken where the
+// processor has them (the same operations in the same order either way).
+#ifdef KEA_SPARSE_SSE
+__attribute__((target_clones("avx", "default")))
+#endif
+void SubGroupTailScalar(float* __restrict L, const int* target, int tail, const float* const* A, const Group& grp)
+{
+    for (int t = 0; t < tail; ++t) {
+        const size_t offset = static_cast<size_t>(t) * 16;
+        float acc[16];
+        ScalarTerm<true>(acc, A[0] + offset, grp.v);
+        for (int g = 1; g < grp.count; ++g)
+            ScalarTerm<false>(acc, A[g] + offset, grp.v + g * 64);
+        float* C = L + static_cast<size_t>(target[t]) * 16;
+        for (int i = 0; i < 16; ++i)
+            C[i] -= acc[i];
+    }
+}
+
+#ifdef KEA_SPARSE_SSE
+// Whether the processor and the system run 256-bit vector code.
+bool HasAvx()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+#define KEA_AVX __attribute__((target("avx")))
+
+// One term's columns s and s + 1 (b = the group's elements + 4 s).
+KEA_AVX inline __m256 AvxTerm(__m256 a0, __m256 a1, __m256 a2, __m256 a3, const float* b)
+{
+    __m256 v = _mm256_mul_ps(a0, _mm256_load_ps(b));
+    v = _mm256_add_ps(v, _mm256_mul_ps(a1, _mm256_load_ps(b + 16)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(a2, _mm256_load_ps(b + 32)));
+    return _mm256_add_ps(v, _mm256_mul_ps(a3, _mm256_load_ps(b + 48)));
+}
+
+// A block's column (4 floats) in both halves.
+KEA_AVX inline __m256 AvxColumn(const float* a) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(a)); }
+
+// `SubGroupTail`'s SSE kernel with two columns of a block in each 256-bit register: every
+// lane gets the products and sums of the SSE kernel in their order, so the results are the
+// same to the bit. Columns s and s + 1 of a term take the broadcast elements of B at
+// b + 4 s .. b + 4 s + 7 (and 16, 32, 48 on), which lie side by side in the group.
+KEA_AVX void SubGroupTailAvx(float* __restrict L, const int* target, int tail, const float* const* A, const Group& grp)
+{
+    for (int t = 0; t < tail; ++t) {
+        const size_t offset = static_cast<size_t>(t) * 16;
+        const float* a = A[0] + offset;
+        __m256 a0 = AvxColumn(a), a1 = AvxColumn(a + 4), a2 = AvxColumn(a + 8), a3 = AvxColumn(a + 12);
+        __m256 c01 = AvxTerm(a0, a1, a2, a3, grp.v), c23 = AvxTerm(a0, a1, a2, a3, grp.v + 8);
+        for (int g = 1; g < grp.count; ++g) {
+            a = A[g] + offset;
+            a0 = AvxColumn(a), a1 = AvxColumn(a + 4), a2 = AvxColumn(a + 8), a3 = AvxColumn(a + 12);
+            const float* b = grp.v + g * 64;
+            c01 = _mm256_add_ps(c01, AvxTerm(a0, a1, a2, a3, b));
+            c23 = _mm256_add_ps(c23, AvxTerm(a0, a1, a2, a3, b + 8));
+        }
+        float* C = L + static_cast<size_t>(target[t]) * 16;
+        _mm256_storeu_ps(C, _mm256_sub_ps(_mm256_loadu_ps(C), c01));
+        _mm256_storeu_ps(C + 8, _mm256_sub_ps(_mm256_loadu_ps(C + 8), c23));
+    }
+}
+#endif
+
 // For t < tail: C_t -= sum over the group of A_g(t) B_g^T, where A_g(t) is the block at
 // A[g] + 16 t and C_t the block of L at L + 16 target[t]. The four columns of a target's sum
 // stay in registers while the group is summed.
 void SubGroupTail(float* __restrict L, const int* target, int tail, const float* const* A, const Group& grp, bool sse)
 {
 #ifdef KEA_SPARSE_SSE
+    if (sse && HasAvx()) {
+        SubGroupTailAvx(L, target, tail, A, grp);
+        return;
+    }
     if (sse) {
         for (int t = 0; t < tail; ++t) {
             const size_t offset = static_cast<size_t>(t) * 16;
@@ -162,16 +243,7 @@ void SubGroupTail(float* __restrict L, const int* target, int tail, const float*
     }
 #endif
     (void)sse;
-    for (int t = 0; t < tail; ++t) {
-        const size_t offset = static_cast<size_t>(t) * 16;
-        float acc[16];
-        ScalarTerm<true>(acc, A[0] + offset, grp.v);
-        for (int g = 1; g < grp.count; ++g)
-            ScalarTerm<false>(acc, A[g] + offset, grp.v + g * 64);
-        float* C = L + static_cast<size_t>(target[t]) * 16;
-        for (int i = 0; i < 16; ++i)
-            C[i] -= acc[i];
-    }
+    SubGroupTailScalar(L, target, tail, A, grp);
 }
 
 // X = X D^-T for the lower-triangular diagonal block D with reciprocal diagonal rs.
@@ -551,17 +623,56 @@ bool keaSparseFactor::analyse(const keaBlockEntries& e)
         const long long d = degree[u], c = std::min(clique[u], degree[u]);
         return d * (d - 1) / 2 - c * (c - 1) / 2;
     };
+    // The alive blocks in a binary heap by (estimate, degree, index), the order of choice;
+    // `where` is each block's place in it. Only the neighbours of an eliminated block change
+    // their keys, and each is moved to its new place.
+    long long* key = Take<long long>(nb, "sparse keys", ok);
+    int* heap = Take<int>(nb, "sparse heap", ok);
+    int* where = Take<int>(nb, "sparse heap places", ok);
+    if (!ok)
+        return false;
+    auto before = [&](int a, int b) {
+        return key[a] != key[b] ? key[a] < key[b] : (degree[a] != degree[b] ? degree[a] < degree[b] : a < b);
+    };
+    auto place = [&](int i, int u) {
+        heap[i] = u;
+        where[u] = i;
+    };
+    int heapSize = nb;
+    auto siftUp = [&](int i) {
+        const int u = heap[i];
+        while (i > 0 && before(u, heap[(i - 1) / 2])) {
+            place(i, heap[(i - 1) / 2]);
+            i = (i - 1) / 2;
+        }
+        place(i, u);
+    };
+    auto siftDown = [&](int i) {
+        const int u = heap[i];
+        for (;;) {
+            int child = 2 * i + 1;
+            if (child >= heapSize)
+                break;
+            if (child + 1 < heapSize && before(heap[child + 1], heap[child]))
+                ++child;
+            if (!before(heap[child], u))
+                break;
+            place(i, heap[child]);
+            i = child;
+        }
+        place(i, u);
+    };
+    for (int u = 0; u < nb; ++u) {
+        key[u] = fill(u);
+        place(u, u);
+    }
+    for (int i = nb / 2 - 1; i >= 0; --i)
+        siftDown(i);
     for (int step = 0; step < nb; ++step) {
-        int v = -1;
-        long long best = 0;
-        for (int u = 0; u < nb; ++u) {
-            if (!(alive[u / 64] >> (u % 64) & 1))
-                continue;
-            const long long f = fill(u);
-            if (v < 0 || f < best || (f == best && degree[u] < degree[v])) {
-                v = u;
-                best = f;
-            }
+        const int v = heap[0];
+        if (--heapSize > 0) {
+            place(0, heap[heapSize]);
+            siftDown(0);
         }
         perm[step] = v;
         iperm[v] = step;
@@ -583,6 +694,9 @@ bool keaSparseFactor::analyse(const keaBlockEntries& e)
                 }
                 degree[u] = d;
                 clique[u] = joined;
+                key[u] = fill(u);
+                siftUp(where[u]);
+                siftDown(where[u]);
             }
         }
     }

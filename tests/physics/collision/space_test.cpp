@@ -483,6 +483,47 @@ TEST_F(SpaceTest, RestingReportsKeepTheWalksOrderBatchForBatch)
     EXPECT_EQ(static_cast<McdAxisSortSpace*>(space)->GetPairOverflowCount(), 0);
 }
 
+// Phases in which no pair begins or ends take the short way through the step calls; they
+// must still free the ids removed in them, leave frozen models where they were and refresh a
+// model woken again.
+TEST_F(SpaceTest, QuietPhasesFreeRemovedIdsAndKeepFrozenModelsInPlace)
+{
+    space = McdAxisSortCreate(framework, 7, 3, 16);
+    const int a = AddModel(false, 1), b = AddModel(false, 1), c = AddModel(false, 1), d = AddModel(true, 0.5f);
+    transforms[b].m[3][0] = 10;
+    transforms[c].m[3][0] = 20;
+    transforms[d].m[3][0] = 30;
+    Insert(a);
+    Insert(b);
+    Insert(c);
+    auto phase = [&]() {
+        EXPECT_EQ(McdSpaceUpdate(space), 1);
+        McdSpaceEndChanges(space);
+        const Reports r = Report();
+        McdSpaceBeginChanges(space);
+        return r;
+    };
+    EXPECT_TRUE(phase().added.empty());
+    for (int i : {a, b, c})
+        McdSpaceFreezeModel(models[i]);
+    // The space is full; a model with no pair leaves in a phase that changes no pair.
+    const int freed = models[a]->spaceId;
+    ASSERT_EQ(McdSpaceRemoveModel(models[a]), 1);
+    const Reports quiet = phase();
+    EXPECT_TRUE(quiet.added.empty() && quiet.ended.empty() && quiet.continuing.empty());
+    Insert(d);
+    EXPECT_EQ(models[d]->spaceId, freed);
+    EXPECT_TRUE(phase().added.empty());
+    McdSpaceFreezeModel(models[d]);
+    // Frozen c moved onto b is not refreshed: no pair. Woken, the one awake model, it meets b.
+    transforms[c].m[3][0] = 10.5f;
+    EXPECT_TRUE(phase().added.empty());
+    McdSpaceUnfreezeModel(models[c]);
+    const Reports woken = phase();
+    EXPECT_EQ(woken.added, (std::set<PairKey>{KeyOf(b, c)}));
+    EXPECT_EQ(phase().continuing, (std::set<PairKey>{KeyOf(b, c)}));
+}
+
 // A pair disabled between insertion and the first update stays off when the first update
 // places the model; a removal forgets it, so the same pair comes back after a re-insertion.
 TEST_F(SpaceTest, PairDisabledBeforeTheFirstUpdateStaysOffUntilRemoval)

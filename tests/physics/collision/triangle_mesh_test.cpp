@@ -777,6 +777,49 @@ TEST_F(MeshSegmentTest, TreeWalkEqualsBruteForce)
     }
 }
 
+// The walk's per-node data belong to the geometry: two models placed apart share them, queried
+// in turns, and a rebuild after more triangles are added walks the new tree, not the old one.
+TEST_F(MeshSegmentTest, SharedGeometryAndRebuildGiveTheBruteForceHit)
+{
+    MeshData soup = meshtest::RandomSoup(120, 2.0f);
+    MeshData more = meshtest::RandomSoup(80, 2.0f);
+    McdGeometryID g = soup.Make(framework, 16);
+    ASSERT_EQ(McdTriangleMeshBuild(g), 1);
+    MeMatrix4 ta, tb;
+    McdModelID a = PlacedModel(g, ta, 0.2f, 0.1f, -0.3f), b = PlacedModel(g, tb, -0.4f, 0.5f, 0.2f);
+    int hits[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            for (const auto& t : more.triangles)
+                McdTriangleMeshAddTriangle(g, more.vertices[static_cast<size_t>(t[0])].data(),
+                                           more.vertices[static_cast<size_t>(t[1])].data(),
+                                           more.vertices[static_cast<size_t>(t[2])].data());
+            ASSERT_EQ(McdTriangleMeshBuild(g), 1);
+        }
+        for (int trial = 0; trial < 300; ++trial) {
+            MeReal p0[3], p1[3];
+            for (int k = 0; k < 3; ++k) {
+                p0[k] = Uniform(-2.5f, 2.5f);
+                p1[k] = Uniform(-2.5f, 2.5f);
+            }
+            const bool first = trial % 2 == 0;
+            McdLineSegIntersectResult fast, slow;
+            const int found = McdTriangleMeshLineSegment(first ? a : b, p0, p1, &fast);
+            ASSERT_EQ(found, BruteForce(static_cast<CxTriangleMesh*>(g), first ? ta : tb, p0, p1, &slow))
+                << "round " << round << " trial " << trial;
+            if (found) {
+                ++hits[round];
+                EXPECT_NEAR(fast.distance, slow.distance, 1e-5f);
+            }
+        }
+    }
+    EXPECT_GT(hits[0], 30);
+    EXPECT_GT(hits[1], hits[0]);
+    McdModelDestroy(a);
+    McdModelDestroy(b);
+    McdGeometryDestroy(g);
+}
+
 // A large rough terrain and a soup of slivers (triangles barely above the area limit), both
 // turned and moved: the walk's nearest hit is brute force's, to the bit, for long segments
 // that cross many boxes, short ones and ones that start or end near the surface.

@@ -125,6 +125,13 @@ TEST(KeaSparse, ReorderedFactorAgreesWithTheEnvelopeFactorAndSolvesTheLCP)
         ASSERT_TRUE(scalar.allocateSparse(n, entries, false));
         ASSERT_TRUE(vector.allocateSparse(n, entries, true));
         ASSERT_GT(scalar.sparse->nnz, entries.nb);
+        // The vector kernels (256 bits wide where the processor has them) do the scalar
+        // kernels' operations in their order: the same factor to the bit.
+        ASSERT_EQ(vector.sparse->nnz, scalar.sparse->nnz);
+        for (int i = 0; i < scalar.sparse->nnz * 16; ++i)
+            ASSERT_EQ(vector.sparse->L[i], scalar.sparse->L[i]) << trial << " element " << i;
+        for (int i = 0; i < np; ++i)
+            ASSERT_EQ(vector.sparse->rsD[i], scalar.sparse->rsD[i]) << trial << " row " << i;
 
         for (keaLCPMatrix* sparse : {static_cast<keaLCPMatrix*>(&scalar), static_cast<keaLCPMatrix*>(&vector)}) {
             std::vector<float> b(np), xd, xs, yd(np), ys(np);
@@ -379,4 +386,81 @@ TEST(KeaSparse, KeptPlansFactorAsAFreshAnalysisToTheBit)
     EXPECT_GT(cache->hits, 60);
     EXPECT_GE(cache->misses, 2);  // the first step and at least one change of contacts
     EXPECT_GT(kept.boxes[top]->comTM[3][0], 0.8f);
+}
+
+// The ordering against the rule worked on the explicit elimination graph: the block of least
+// estimated fill goes next (degree d, last clique c + 1: d(d-1)/2 - c(c-1)/2 with c at most
+// d), ties to the lesser degree, then the lower index; eliminating a block joins its alive
+// neighbours, whose last clique becomes that. Graphs of contacts along a row of bodies with
+// some long links and world contacts, so that many keys tie and change.
+TEST(KeaSparse, OrderingTakesTheBlockOfLeastEstimatedFillEachStep)
+{
+    std::vector<float> pool(1 << 20);
+    for (int trial = 0; trial < 5; ++trial) {
+        MeRandomSeed(static_cast<std::uint32_t>(300 + trial));
+        keaPoolInit(pool.data(), static_cast<int>(pool.size() * sizeof(float)));
+        const int nb = 60 + 15 * trial, nBodies = 40;
+        std::vector<int> count(nb, 2), body(nb * 2), jofs(nb * 2);
+        std::vector<float> J(nb * 48), slip(nb * 4, 0.01f);
+        for (int b = 0; b < nb; ++b) {
+            const int a = MeRandom() % nBodies;
+            const int reach = MeRandom() % 8 == 0 ? nBodies : 4;
+            const int c = MeRandom() % 5 == 0 ? -1 : (a + 1 + MeRandom() % reach) % nBodies;
+            body[b * 2] = a, body[b * 2 + 1] = c == a ? -1 : c;
+            jofs[b * 2] = b * 48, jofs[b * 2 + 1] = b * 48 + 24;
+        }
+        for (float& v : J)
+            v = Uniform(-1, 1);
+        const keaBlockEntries entries{nb, 2, count.data(), body.data(), jofs.data(), J.data(), J.data(),
+                                      slip.data(), nb * 4, 60, 0.01f};
+        keaSparseFactor f;
+        ASSERT_TRUE(f.build(entries, false));
+
+        std::vector<std::vector<char>> adj(nb, std::vector<char>(nb, 0));
+        std::vector<int> clique(nb, 0), degree(nb, 0);
+        for (int u = 0; u < nb; ++u)
+            for (int v = 0; v < nb; ++v)
+                for (int e = 0; e < 2; ++e)
+                    for (int g = 0; g < 2; ++g)
+                        if (u != v && body[u * 2 + e] >= 0 && body[u * 2 + e] == body[v * 2 + g])
+                            adj[u][v] = 1;
+        for (int u = 0; u < nb; ++u)
+            for (int e = 0; e < 2; ++e) {
+                int blocks = 0;
+                for (int v = 0; v < nb; ++v)
+                    blocks += body[u * 2 + e] >= 0 && (body[v * 2] == body[u * 2 + e] || body[v * 2 + 1] == body[u * 2 + e]);
+                clique[u] = std::max(clique[u], blocks - 1);
+            }
+        std::vector<char> alive(nb, 1);
+        auto aliveDegree = [&](int u) {
+            int d = 0;
+            for (int v = 0; v < nb; ++v)
+                d += alive[v] && adj[u][v];
+            return d;
+        };
+        for (int u = 0; u < nb; ++u)
+            degree[u] = aliveDegree(u);
+        for (int step = 0; step < nb; ++step) {
+            int best = -1;
+            long long bestFill = 0;
+            for (int u = 0; u < nb; ++u) {
+                if (!alive[u])
+                    continue;
+                const long long d = degree[u], c = std::min(clique[u], degree[u]);
+                const long long fill = d * (d - 1) / 2 - c * (c - 1) / 2;
+                if (best < 0 || fill < bestFill || (fill == bestFill && degree[u] < degree[best]))
+                    best = u, bestFill = fill;
+            }
+            ASSERT_EQ(f.perm[step], best) << "trial " << trial << " step " << step;
+            alive[best] = 0;
+            for (int u = 0; u < nb; ++u) {
+                if (!alive[u] || !adj[best][u])
+                    continue;
+                for (int v = 0; v < nb; ++v)
+                    adj[u][v] |= v != u && adj[best][v];
+                degree[u] = aliveDegree(u);
+                clique[u] = degree[best] - 1;
+            }
+        }
+    }
 }
