@@ -32,6 +32,7 @@
 #include "game/world/station.h"
 #include "game/world/station_part.h"
 #include "game/world/target_list.h"
+#include "game/world/world_links.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void InstallGameLinks()
     InstallCrewMembers();
     InstallVehicleMakers();
     FREIGHTER::Install();
+    InstallWorldLinks({CompanyVehicleMakers(), FREIGHTER::Links()});
     InstallComputerPilots();
     TARGETLIST::Reader = &ReadCandidate;
     CREW::PartGone = &PartGone;

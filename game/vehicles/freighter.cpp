@@ -485,7 +485,13 @@ void FREIGHTER::RegisterMedia(QNRESOURCES& r)
 
 void FREIGHTER::Install()
 {
-    CargoLinks.CreateFreighter = &CreateFreighter;
-    CargoLinks.Flash = &Flash;
     CARGOPORT::InstallMakers();
+}
+
+CARGOLINKS FREIGHTER::Links()
+{
+    CARGOLINKS links;
+    links.CreateFreighter = &CreateFreighter;
+    links.Flash = &Flash;
+    return links;
 }

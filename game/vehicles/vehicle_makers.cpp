@@ -64,17 +64,23 @@ void LaunchEjectionSeat(GAMENODE* seat, GAMENODE* ship)
 void InstallVehicleMakers()
 {
     COLLSHIP::HudMaker = &COLLSHIPHUD::Make;
-    CompanyVehicles.CreateSuit = &CreateSuit;
-    CompanyVehicles.CreateSky = &CreateSky;
     SHIPWEAPON::SetMaker(WEAPON_CHIPPER, &CHIPPERLAUNCHER::Make);
-    CompanyVehicles.CreateShip = &CreateShip;
-    CompanyVehicles.CreateEjectionSeat = &CreateEjectionSeat;
-    CompanyVehicles.LaunchEjectionSeat = &LaunchEjectionSeat;
     SHIPWEAPON::SetMaker(WEAPON_CHEETAH, &CHEETAH::Make);
     SHIPWEAPON::SetMaker(WEAPON_DEVASTATOR, &DEVASTATOR::Make);
     SHIPWEAPON::SetMaker(WEAPON_EM2, &EM2::Make);
     SHIPWEAPON::SetMaker(WEAPON_IRONMAN, &IRONMAN::Make);
     SHIPWEAPON::SetMaker(WEAPON_CANISTER, &REC::Make);
+}
+
+COMPANYVEHICLES CompanyVehicleMakers()
+{
+    COMPANYVEHICLES makers;
+    makers.CreateSuit = &CreateSuit;
+    makers.CreateShip = &CreateShip;
+    makers.CreateEjectionSeat = &CreateEjectionSeat;
+    makers.LaunchEjectionSeat = &LaunchEjectionSeat;
+    makers.CreateSky = &CreateSky;
+    return makers;
 }
 
 void LoadShipWeaponResources(QNRESOURCES& resources)

@@ -40,6 +40,7 @@ protected:
         ViewTurns[0].Create(30);
         STATION::Install();
         FREIGHTER::Install();
+        CargoLinks = FREIGHTER::Links();
         MakeScene(
             [](QNRESOURCES& r) {
                 SITE::RegisterMedia(r);
