@@ -1,9 +1,10 @@
 // Vehicles against the station in a new game of the program's own set-up, the player's vehicles
 // flown by the player's keys through the default bindings: the suit and the collector ship stop
 // at the surface of the headquarters and of a beam with the station-collision sound, and at
-// every station part kind from many sides and speeds; the ejection seat leaves a wrecked ship
-// upward; a rival's ship that hits a station part backs off; crew members stay outside the parts
-// they fly along.
+// every station part kind from many sides and speeds, whether the computer's placer or the
+// player's inventory keys placed it, after minutes of play and a hyperjump; the ejection seat
+// leaves a wrecked ship upward; a rival's ship that hits a station part backs off; crew members
+// stay outside the parts they fly along.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "game/world/item_types.h"
 #include "game/play/player_company.h"
 #include "game/play/space.h"
+#include "game/world/site.h"
 #include "game/world/station.h"
 #include "game/world/station_placer.h"
 #include "physics/collision/convex_hull.h"
@@ -692,6 +694,7 @@ class EveryPartKindTest : public StationCollisionTest, public testing::WithParam
 protected:
     QNWEAK<GAMENODE> Ship;                  ///< the player's collector ship
     QNWEAK<STATIONPART> Generator, Target;  ///< the powering generator, the part flown at
+    std::vector<QNWEAK<STATIONPART>> Kept;  ///< more parts kept whole
 
     /// Builds `kind` where the program's own placer puts it; null when it finds no place.
     STATIONPART* Place(std::int32_t kind)
@@ -724,6 +727,11 @@ protected:
                               static_cast<DAMAGEABLE*>(dynamic_cast<VEHICLE*>(Ship.Get())),
                               static_cast<DAMAGEABLE*>(Generator.Get()), static_cast<DAMAGEABLE*>(Target.Get())})
             if (d) {
+                d->RepairBallistic(d->BallisticMax);
+                d->RepairElectronic(d->ElectronicMax);
+            }
+        for (const QNWEAK<STATIONPART>& kept : Kept)
+            if (STATIONPART* d = kept.Get()) {
                 d->RepairBallistic(d->BallisticMax);
                 d->RepairElectronic(d->ElectronicMax);
             }
@@ -865,8 +873,10 @@ protected:
         return r;
     }
     /// Flies every approach; the ones that reach the part must touch it, have the contact
-    /// reported, sink no deeper than the allowance and stop. Returns how many reached it.
-    int FlyAll(GAMENODE* vehicle, STATIONPART* part, const std::vector<APPROACH>& runs, float& fastest)
+    /// reported, sink no deeper than the allowance and stop. Returns how many reached it; `contacts`
+    /// counts those that had the contact reported.
+    int FlyAll(GAMENODE* vehicle, STATIONPART* part, const std::vector<APPROACH>& runs, float& fastest,
+               int* contacts = nullptr)
     {
         int reached = 0;
         for (const APPROACH& a : runs) {
@@ -876,6 +886,8 @@ protected:
             if (!r.Reached)
                 continue;
             ++reached;
+            if (contacts && r.Contact)
+                ++*contacts;
             fastest = std::max(fastest, r.Speed);
             // A vehicle held off by a neighbouring part may stop within reach without touching;
             // one that overlaps the part must touch it.
@@ -931,6 +943,172 @@ TEST_P(EveryPartKindTest, TheSuitAndTheShipStopAtThePart)
     EXPECT_FALSE(ship->IsDestroyed());
     EXPECT_GT(suitFastest, 2.0f);
     EXPECT_GT(shipFastest, 25.0f);
+}
+
+/// A station the player builds: every part kind bought into the inventory and placed from it by
+/// the suit's sight and the marker keys (Tab, then the item's number) on the joint and connector
+/// where the computer's placer found room for it, two generators first so that every part runs.
+/// Two minutes of play follow, then the boarded ship's hyperjump to a rival's site and home again
+/// by its keys; then the suit and the ship are flown into every kind from both sides.
+class PlayerBuiltStationTest : public EveryPartKindTest {
+protected:
+    // The keys that open each company's list of jump destinations, and the corners jumped to.
+    static constexpr SDL_Keycode kCompanyKeys[kCompanyCount] = {SDLK_r, SDLK_g, SDLK_b, SDLK_y};
+    static constexpr SDL_Keycode kAwayCorner = SDLK_3, kHomeCorner = SDLK_5;
+
+    /// `kind` placed from the inventory as a player does, on the connector the computer's placer
+    /// chose (its part taken down again first); null when either refused.
+    STATIONPART* PlaceAsPlayer(std::int32_t kind)
+    {
+        STATIONPART* spot = Place(kind);
+        STATIONPART* joint = spot ? spot->ParentPart() : nullptr;
+        std::int32_t connector = -1;
+        // Out of the way of the part: the suit in its room would refuse the placement.
+        QNBOX room;
+        if (spot)
+            spot->GetBox(room, true);
+        const float distance = std::min((room.max - room.min).Length() + 3.0f, STATION::kAimDistance - 1.0f);
+        for (std::int32_t c = 0; joint && c < joint->ConnectorCount; ++c)
+            if (joint->Connectors[c].Link && joint->Connectors[c].Link->Owner == spot)
+                connector = c;
+        if (connector < 0 || Station()->RemovePartChecked(spot, true) != PLACE_OK)
+            return nullptr;
+        Frames(5);
+        const std::uint32_t index = PlayerCompany->ItemCount();
+        if (!PlayerCompany->AddItem(std::uint32_t(kind), StructurePrice(std::uint32_t(kind)), -1.0f, -1.0f, PAIR_NONE))
+            return nullptr;
+        // The suit looks at the joint from beyond the free connector; Tab brings the marker there.
+        const QNMATRIX station = Station()->GetWorldMatrix();
+        const QNVEC3 n = QNVEC3::TransformNormal(joint->Connectors[connector].Normal, station).Normalize();
+        const QNVEC3 centre = joint->GetWorldMatrix().Translation();
+        QNMATRIX eye;
+        eye.SetLookAt(centre + n * distance, centre, std::fabs(n.y) > 0.9f ? QNVEC3(0, 0, 1) : QNVEC3(0, 1, 0));
+        PlayerCompany->Suit()->SetTransform(eye);
+        PlayerCompany->Suit()->StopMotion(true, QNCF_LEVEL_PLAIN);
+        Frames(3);
+        if (Station()->Selected.Get() != joint)
+            return nullptr;
+        for (int i = 0; i < 8 && Station()->SelectedConnector != connector; ++i) {
+            Key(SDLK_TAB);
+            Frames(2);
+        }
+        // Pressed again while a crew member flies through the part's room.
+        for (int i = 0; i < 10 && PlayerCompany->ItemCount() > index; ++i) {
+            Key(SDL_Keycode(SDLK_1 + index));
+            Frames(i == 0 ? 3 : 60);
+        }
+        const STATIONCONNECTOR* link = joint->Connectors[connector].Link;
+        STATIONPART* made = link && link->Owner->Kind == kind ? link->Owner : nullptr;
+        if (made)
+            Kept.emplace_back(made);
+        return made;
+    }
+    /// The boarded ship's hyperjump by its keys: out beyond the jump distance, then the company's
+    /// key and a corner; true once it arrived at that company's site.
+    bool JumpTo(COLLSHIP* ship, std::uint32_t company, SDL_Keycode corner)
+    {
+        SITE* from = ship->CurrentSite.Get();
+        QNMATRIX out;
+        out.SetTranslation(0.0f, 60.0f, PLAYERCOMPANY::kJumpDistance + 80.0f);
+        ship->SetTransform(out * from->GetWorldMatrix());
+        ship->StopMotion(true, QNCF_LEVEL_PLAIN);
+        Frames(5);
+        for (int attempt = 0; attempt < 5 && ship->CurrentSite.Get() != Companies[company]->Site(); ++attempt) {
+            Key(kCompanyKeys[company]);
+            Frames(3);
+            Key(corner);
+            for (int i = 0; i < 400 && ship->CurrentSite.Get() != Companies[company]->Site(); ++i)
+                Frame();
+        }
+        Frames(100);
+        return ship->CurrentSite.Get() == Companies[company]->Site();
+    }
+};
+
+// From the open side, from the station's side, askew from below and steeply from above (the suit
+// at about 2.5 to 3.6 units a second); the ship slow, middling and fast (about 8, 16 and 33).
+const std::vector<APPROACH> kBothSidesSuit = {
+    {0, 0, 6, 900, 0}, {180, 20, 6, 900, 20}, {-30, -45, 3, 900, 45}, {120, 75, 6, 900, 20}};
+const std::vector<APPROACH> kBothSidesShip = {
+    {0, 0, 50, 12, 30}, {180, 20, 50, 25, -45}, {45, 20, 70, 50, -30}, {120, 75, 50, 12, 30}, {90, 45, 60, 25, -90}};
+
+TEST_F(PlayerBuiltStationTest, EveryPartKindThePlayerPlacedStopsTheSuitAndTheShipAfterPlayAndAHyperjump)
+{
+    GAMENODE* suit = PlayerCompany->Suit();
+    ASSERT_NE(suit, nullptr);
+    COLLSHIP* ship = BoardNewShip();
+    ASSERT_NE(ship, nullptr);
+    Ship = ship;
+    Hold(SDLK_RETURN, 1);
+    Frames(5);
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+    Park(ship);
+    // The starting items make room for the bought ones.
+    while (PlayerCompany->ItemCount() > 0)
+        PlayerCompany->RemoveItem(0);
+
+    std::vector<std::int32_t> kinds = {KIND_GENERATOR, KIND_GENERATOR};
+    for (std::int32_t k = KIND_FIRST_STRUCTURE; k <= KIND_LAST_STRUCTURE; ++k)
+        if (k != KIND_BEAM && k != KIND_JOINT && k != KIND_HEADQUARTERS && k != KIND_GENERATOR)
+            kinds.push_back(k);
+    for (std::int32_t kind : kinds) {
+        SCOPED_TRACE(ItemName(std::uint32_t(kind)));
+        ASSERT_NE(PlaceAsPlayer(kind), nullptr) << "not placed by the player";
+    }
+    EXPECT_FALSE(Station()->Underpowered);
+
+    // Two minutes of the game with every part running, then the jump away and home.
+    Park(suit);
+    Frames(2 * 60 * 60);
+    QNMATRIX beside;
+    beside.SetTranslation(0.0f, -5.0f, 0.0f);
+    ship->SetTransform(beside * suit->GetWorldMatrix());
+    ship->StopMotion(true, QNCF_LEVEL_PLAIN);
+    PressEnter();
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SHIP);
+    std::uint32_t own = 0, rival = 0;
+    for (std::uint32_t v = 0; v < kCompanyCount; ++v)
+        (Companies[v] == PlayerCompany ? own : rival) = v;
+    ASSERT_TRUE(JumpTo(ship, rival, kAwayCorner));
+    ASSERT_TRUE(JumpTo(ship, own, kHomeCorner));
+    ship->StopMotion(true, QNCF_LEVEL_PLAIN);
+    PressEnter();
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+
+    // Of each kind the part furthest out, the one neighbours crowd least.
+    const QNVEC3 core = Station()->RootJoint.Get()->GetWorldMatrix().Translation();
+    std::vector<STATIONPART*> parts;
+    for (std::int32_t k = KIND_FIRST_STRUCTURE; k <= KIND_LAST_STRUCTURE; ++k) {
+        const std::vector<STATIONPART*> of = Station()->CollectParts(k);
+        ASSERT_FALSE(of.empty()) << ItemName(std::uint32_t(k)) << " gone";
+        parts.push_back(*std::max_element(of.begin(), of.end(), [&](const STATIONPART* a, const STATIONPART* b) {
+            return (a->GetWorldMatrix().Translation() - core).LengthSq() <
+                   (b->GetWorldMatrix().Translation() - core).LengthSq();
+        }));
+        Kept.emplace_back(parts.back());
+    }
+    // Every kind is reached and its contact reported at least once by each vehicle (neighbours
+    // on a grown station stand in the way of some approaches).
+    float fastest = 0.0f;
+    for (STATIONPART* part : parts) {
+        SCOPED_TRACE(testing::Message() << "the suit at the " << ItemName(std::uint32_t(part->Kind)));
+        int contacts = 0;
+        EXPECT_GE(FlyAll(suit, part, kBothSidesSuit, fastest, &contacts), 1) << "approaches that reached the part";
+        EXPECT_GE(contacts, 1);
+    }
+    Park(suit);
+    ship->SetTransform(beside * suit->GetWorldMatrix());
+    ship->StopMotion(true, QNCF_LEVEL_PLAIN);
+    PressEnter();
+    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SHIP);
+    for (STATIONPART* part : parts) {
+        SCOPED_TRACE(testing::Message() << "the ship at the " << ItemName(std::uint32_t(part->Kind)));
+        int contacts = 0;
+        EXPECT_GE(FlyAll(ship, part, kBothSidesShip, fastest, &contacts), 1) << "approaches that reached the part";
+        EXPECT_GE(contacts, 1);
+    }
+    EXPECT_FALSE(ship->IsDestroyed());
+    EXPECT_GT(fastest, 25.0f);
 }
 
 std::string KindName(const testing::TestParamInfo<std::int32_t>& info)
