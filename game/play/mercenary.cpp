@@ -53,7 +53,7 @@ MERCENARY::MERCENARY(PLAYERCOMPANY& company, std::uint32_t slot, COLLSHIP* ship)
         return;
     // The look before the outside view is built around the ship.
     ship->MercenaryLook = 1;
-    ship->SetViewMode(2);
+    ship->SetViewMode(VIEWMODE_OUTSIDE);
     ship->SetDocked(false);
     ship->Active = true;
     for (std::uint32_t type : {AIPILOT::kCheetah, AIPILOT::kEm2, AIPILOT::kIronman})

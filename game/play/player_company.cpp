@@ -241,7 +241,7 @@ void PLAYERCOMPANY::UpdateDock()
     if (!dock)
         return;
     GAMENODE* ship = Ship();
-    COMPANYSHIP* control = ShipControl();
+    COLLSHIP* flown = FlownShip();
     if (dock->IsDestroyed() && ship && dock->Ship() == ship && dock->Holding) {
         dock->SetShip(nullptr);
         SetShip(nullptr);
@@ -255,7 +255,7 @@ void PLAYERCOMPANY::UpdateDock()
         if (!dock->Ship() && holdingState) {
             dock->BeginDocking();
             dock->SetShip(dynamic_cast<DAMAGEABLE*>(ship));
-        } else if (dock->Ship() && control && control->IsShipDestroyed()) {
+        } else if (dock->Ship() && flown && flown->IsShipDestroyed()) {
             dock->SetShip(nullptr);
         }
         return;

@@ -5,6 +5,7 @@
 #include "engine/util/qnmath.h"
 #include "game/world/collship_dock.h"
 #include "game/world/company_links.h"
+#include "game/world/world_vehicle.h"
 #include "game/world/item_types.h"
 #include "game/world/station.h"
 
@@ -78,7 +79,7 @@ void AICOMPANY::SetShip(GAMENODE* ship)
     if (pilot_)
         pilot_->TakeShip(ship);
     if (COMPANYSHIP* control = ShipControl()) {
-        control->SetViewMode(2);
+        control->SetViewMode(VIEWMODE_OUTSIDE);
         control->SetDocked(false);
     }
     BoardShip();

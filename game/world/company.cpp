@@ -4,6 +4,7 @@
 #include "engine/scene/scene.h"
 #include "game/world/collship_dock.h"
 #include "game/world/company_links.h"
+#include "game/world/world_vehicle.h"
 #include "game/world/item_types.h"
 #include "game/world/ore_processor.h"
 #include "game/world/site.h"
@@ -234,7 +235,7 @@ bool COMPANY::BuyCollectorShip()
         AddMoney(-CollectorShipPrice());
     COMPANYSHIP* control = ShipOf(ship);
     if (control)
-        control->SetViewMode(2);
+        control->SetViewMode(VIEWMODE_OUTSIDE);
     SetShip(ship);
     if (control) {
         control->SetDocked(true);

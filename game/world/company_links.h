@@ -26,7 +26,7 @@ public:
     virtual void SetOreMask(std::uint32_t mask) = 0;
     /// The pilot-aboard flag (set by boarding, cleared by entering the suit).
     virtual void SetPilotAboard(bool aboard) = 0;
-    /// 0 none, 1 cockpit, 2 outside.
+    /// A VIEWMODE (world_vehicle.h).
     virtual void SetViewMode(std::uint32_t mode) = 0;
     virtual void SetDocked(bool docked) = 0;
     /// The dock that takes the ship's damage while it is docked (null: none).
