@@ -768,7 +768,7 @@ namespace {
 
 // The first of `count` sorted values that is not below `value` (`count` when none is), found
 // by halving without a branch on the comparisons, which a query could not predict.
-int LowerBound(const MeReal* values, int count, MeReal value)
+int HalvingLowerBound(const MeReal* values, int count, MeReal value)
 {
     if (count <= 0)
         return 0;
@@ -782,11 +782,48 @@ int LowerBound(const MeReal* values, int count, MeReal value)
     return static_cast<int>(base - values) + (*base < value ? 1 : 0);
 }
 
+// The same, for values spread fairly evenly (endpoints over a world): a first guess in
+// proportion to the value, a stretch around it that doubles until it holds the answer, then
+// halving inside that stretch. A few reads near the guess instead of a dozen far apart.
 }  // namespace
+
+int McdAxisSortSpace::SortedLowerBound(const MeReal* values, int count, MeReal value)
+{
+    if (count < 64)
+        return HalvingLowerBound(values, count, value);
+    const MeReal first = values[0], last = values[count - 1];
+    MeReal t = last > first ? (value - first) / (last - first) : 0;
+    if (!(t > 0))
+        t = 0;
+    if (!(t < 1))
+        t = 1;
+    const int guess = static_cast<int>(t * static_cast<MeReal>(count - 1));
+    int lo, hi, step = 16;
+    if (values[guess] < value) {
+        // The answer lies above the guess: every value below `lo` is below `value`.
+        lo = guess + 1;
+        hi = std::min(lo + step, count);
+        while (hi < count && values[hi - 1] < value) {
+            lo = hi;
+            step *= 2;
+            hi = std::min(lo + step, count);
+        }
+    } else {
+        // At or below the guess: the value at `hi` is not below `value`.
+        hi = guess;
+        lo = std::max(hi - step, 0);
+        while (lo > 0 && !(values[lo] < value)) {
+            hi = lo;
+            step *= 2;
+            lo = std::max(hi - step, 0);
+        }
+    }
+    return lo + HalvingLowerBound(values + lo, hi - lo, value);
+}
 
 int McdAxisSortSpace::IndexLowerBound(int k, MeReal value) const
 {
-    return LowerBound(indexValues_[k], indexCount_[k], value);
+    return SortedLowerBound(indexValues_[k], indexCount_[k], value);
 }
 
 // The first endpoint of value >= `value` (> `value` when `above`).
@@ -837,8 +874,8 @@ int McdAxisSortSpace::Overlapping(int id, const MeReal min[3], const MeReal max[
         const MeReal from = (min[k] - reach) - (std::fabs(min[k]) + reach) * 1e-6f;
         const MeReal to = max[k] + drift_[k] + (std::fabs(max[k]) + drift_[k]) * 1e-6f;
         const MeReal* values = startValues_[k];
-        const int a = LowerBound(values, startCount_[k], from);
-        int b = LowerBound(values, startCount_[k], to);
+        const int a = SortedLowerBound(values, startCount_[k], from);
+        int b = SortedLowerBound(values, startCount_[k], to);
         while (b < startCount_[k] && values[b] <= to)
             ++b;
         if (axis < 0 || b - a < last - first) {

@@ -85,6 +85,9 @@ public:
     /// which their current boxes overlap (0 when either is not placed), bit 2 disabled.
     unsigned GetCell(int a, int b) const;
     McdFrameworkID GetFramework() const { return framework_; }
+    /// The first of `count` ascending values not below `value` (`count` when none is): the
+    /// search of the placement index, tuned for values spread over a world.
+    static int SortedLowerBound(const MeReal* values, int count, MeReal value);
 
     /// One end of an object's interval on one axis. The endpoints of an axis live in one
     /// array (two per id, then the low and the high sentinel), linked by index and laid out

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -481,6 +482,42 @@ TEST_F(SpaceTest, RestingReportsKeepTheWalksOrderBatchForBatch)
         EXPECT_EQ(sequence(size).added, static_cast<int>(leaving.size()));
     }
     EXPECT_EQ(static_cast<McdAxisSortSpace*>(space)->GetPairOverflowCount(), 0);
+}
+
+// The placement index's search against the standard one: spread, clumped and skewed values,
+// repeated values, and queries on, between, below and above them.
+TEST(SpaceIndexSearch, SortedLowerBoundAgreesWithTheStandardSearch)
+{
+    MeRandomSeed(77);
+    int checked = 0;
+    for (int count : {0, 1, 2, 63, 64, 65, 300, 4000}) {
+        for (int shape = 0; shape < 4; ++shape) {
+            std::vector<MeReal> values(static_cast<size_t>(count));
+            for (MeReal& v : values) {
+                const MeReal u = Uniform(0, 1);
+                v = shape == 0   ? Uniform(-30, 30)                    // spread
+                    : shape == 1 ? std::round(u * 4) * 5               // five clumps of equal values
+                    : shape == 2 ? std::exp(12 * u)                     // skewed: most near 1
+                                 : (u < 0.9f ? Uniform(0, 0.01f) : 50);  // a crowd and a far few
+            }
+            std::sort(values.begin(), values.end());
+            std::vector<MeReal> queries = {-FLT_MAX, -1e6f, 1e6f, FLT_MAX, 0};
+            for (int i = 0; i < count; i += std::max(1, count / 200)) {
+                queries.push_back(values[static_cast<size_t>(i)]);
+                queries.push_back(std::nextafter(values[static_cast<size_t>(i)], FLT_MAX));
+                queries.push_back(std::nextafter(values[static_cast<size_t>(i)], -FLT_MAX));
+            }
+            for (int q = 0; q < 200; ++q)
+                queries.push_back(Uniform(-40, 200));
+            for (MeReal q : queries) {
+                const int expected = static_cast<int>(std::lower_bound(values.begin(), values.end(), q) - values.begin());
+                ASSERT_EQ(McdAxisSortSpace::SortedLowerBound(values.data(), count, q), expected)
+                    << "count " << count << " shape " << shape << " query " << q;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 // Phases in which no pair begins or ends take the short way through the step calls; they
