@@ -17,7 +17,6 @@
 #include "game/vehicles/freighter.h"
 #include "game/vehicles/hud.h"
 #include "game/vehicles/inside_hyperspace.h"
-#include "game/vehicles/mercenary_fleet.h"
 #include "game/vehicles/outside_hyperspace.h"
 #include "game/vehicles/ship_hud.h"
 #include "game/vehicles/stars.h"
@@ -29,10 +28,11 @@
 #include "game/world/destruction.h"
 #include "game/world/game_globals.h"
 #include "game/world/site.h"
-#include "game/world/space.h"
+#include "game/play/space.h"
 #include "game/world/station.h"
 #include "game/world/station_part.h"
 #include "game/world/target_list.h"
+#include "game/world/world_links.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void MakeExplosion(QNNODE* site, const QNMATRIX& at, float size)
 {
     const auto variant = static_cast<std::uint32_t>(RandomRange(0.0f, float(EXPLOSION::kVariants) - 0.01f));
     auto* explosion = new EXPLOSION(site, size, &at, variant);
-    explosion->SetState(3, 0, false, true);
+    explosion->SetState(NODE_SHOWN, 0, false, true);
 }
 
 // Sites carry the crews, whose members wear the suit's media.
@@ -91,8 +91,8 @@ void InstallGameLinks()
     InstallCrewMembers();
     InstallVehicleMakers();
     FREIGHTER::Install();
+    InstallWorldLinks({CompanyVehicleMakers(), FREIGHTER::Links()});
     InstallComputerPilots();
-    InstallMercenaries();
     TARGETLIST::Reader = &ReadCandidate;
     CREW::PartGone = &PartGone;
     DESTRUCTION::MakeExplosion = &MakeExplosion;

@@ -29,8 +29,8 @@
 #include "game/world/company.h"
 #include "game/world/damageable.h"
 #include "game/world/game_globals.h"
+#include "game/play/player_company.h"
 #include "game/world/item_types.h"
-#include "game/world/player_controls.h"
 #include "game/world/site.h"
 
 namespace {
@@ -557,12 +557,12 @@ int main(int argc, char** argv)
                     road::Key(SDLK_ESCAPE);
             }
             GAMENODE* vehicle = PlayerVehicle();
-            if (frame == askAt && vehicle && PlayerControls.RankingShown) {
-                rankingBefore = PlayerControls.RankingShown(vehicle);
+            if (frame == askAt && vehicle) {
+                rankingBefore = PLAYERCOMPANY::RankingShown(vehicle);
                 road::Key(SDLK_k);
             }
-            if (frame > askAt + 5 && vehicle && PlayerControls.RankingShown)
-                answered = answered || PlayerControls.RankingShown(vehicle) != rankingBefore;
+            if (frame > askAt + 5 && vehicle)
+                answered = answered || PLAYERCOMPANY::RankingShown(vehicle) != rankingBefore;
             if (frame == drive.Frames && !answered)
                 Fail("the game did not answer K at the end of the run");
             return !g_failed;

@@ -40,6 +40,10 @@ void StartDevices(const QNDEVICESETTINGS& device, PlatformWindow* inputWindow, b
 void OpenDisplay(bool fullScreen);
 /// One pass: focus, pump, one frame. False ends the run (a quit, or no current scene).
 bool LoopPass();
+/// What a wait outside the loop passes calls between its checks (a pause, a sound played out,
+/// a picture drawn while loading): takes the platform's pending messages. False once a quit
+/// has arrived; the quit stays pending and ends the run at the next pass.
+bool PumpWhileWaiting();
 /// One frame in its order. False when no scene is current after the request was applied.
 bool Frame();
 /// Closes every device that is open, in the shutdown order; each step runs even when an

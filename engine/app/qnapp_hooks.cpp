@@ -198,7 +198,7 @@ void InstallScenes()
         if (!view || !view->Root)
             return;
         auto* overlay = new QNCONSOLEMETRICS(view->Root, "consolefont", -650.0f, 490.0f);
-        overlay->SetState(3, 0, false, true);
+        overlay->SetState(NODE_SHOWN, 0, false, true);
     };
     s.OverlayDelete = [] { QNITEM::Destroy(ConsoleMetrics); };
     s.OverlayUpdate = [] {

@@ -93,6 +93,11 @@ bool RecoverLostDevice()
 
 }  // namespace
 
+bool PumpWhileWaiting()
+{
+    return PlatformPumpMessages();
+}
+
 void UpdateFocus()
 {
     if (!InactivePause)

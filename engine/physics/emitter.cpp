@@ -19,7 +19,7 @@ QNEMITTER::QNEMITTER(QNNODE* parent, const char* name, std::int32_t kind, std::u
     : GAMENODE(parent, name, kind, classFlags | QNCF_LEVEL_EMITTER | QNCF_UPDATE, userFlags, bodyMode, transform, 0)
 {
     Pool = new GAMENODE(this, "QNEMITTER::RECYCLE", 0, 0, 0, 0, nullptr, 0);
-    Pool->SetState(1, 0, false, false);
+    Pool->SetState(NODE_DORMANT, 0, false, false);
     Clock.Restart();
 }
 
@@ -62,9 +62,9 @@ void QNEMITTER::Launch()
     effect->SetTransform(world);
 
     AddChild(effect);
-    if (effect->SetState(3, 0, !(effect->UserFlags & 1), true) != 0) {
+    if (effect->SetState(NODE_SHOWN, 0, !(effect->UserFlags & 1), true) != 0) {
         Pool->AddChild(effect);
-        effect->SetState(1, 0, true, true);
+        effect->SetState(NODE_DORMANT, 0, true, true);
         return;
     }
     effect->EnableUpdate();
@@ -118,7 +118,7 @@ std::uint32_t QNEFFECTNODE::Recycle()
     DisableUpdate();
     if (QNEMITTER* emitter = Emitter())
         emitter->Pool->AddChild(this);
-    return SetState(1, 0, true, true);
+    return SetState(NODE_DORMANT, 0, true, true);
 }
 
 float QNEFFECTNODE::Age() const

@@ -262,6 +262,12 @@ MdtLimit* QNJOINT::GetLimit(int index) const
     }
 }
 
+float QNJOINT::LimitPosition(int index) const
+{
+    MdtLimit* limit = GetLimit(index);
+    return limit ? MdtLimitGetPosition(limit) : 0.0f;
+}
+
 void QNJOINT::SetLimitStops(float lower, float upper, int index)
 {
     if (MdtLimit* l = GetLimit(index)) {

@@ -313,6 +313,9 @@ public:
     bool IsInert() const { return Constraint == nullptr; }
     /// The limit of hinges, sliders and distance joints for index 0; null otherwise.
     MdtLimit* GetLimit(int index) const;
+    /// Where the joint stands within its limit `index` (a hinge's angle, a slider's travel); 0
+    /// without that limit.
+    float LimitPosition(int index) const;
     void SetLimitStops(float lower, float upper, int index);
     void SetLimitRestitution(float lower, float upper, int index);
     void SetMotor(float speed, float maxForce, int index);

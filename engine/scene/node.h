@@ -25,6 +25,14 @@ class SPRITENODE;
 class QNRESOURCES;
 struct QNNODEHIT;
 
+/// The states of the state rule, as SetState, SetVote and AttachWithState take them (0, the state
+/// a node is made in, is dormant as 1 is).
+enum NODESTATE : std::int32_t {
+    NODE_DORMANT = 1,
+    NODE_HIDDEN = 2,
+    NODE_SHOWN = 3,  ///< shown and active
+};
+
 /// Class flags of a node. The byte above the low 24 bits is the node's level.
 enum : std::uint32_t {
     QNCF_UPDATE = 0x4,        ///< on the update list from construction

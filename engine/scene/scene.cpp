@@ -242,7 +242,7 @@ void QNSCENE::EnterScene(QNSCENE* scene)
     for (std::uint32_t i = 0; i < scene->ViewCount; ++i) {
         QNVIEW* view = scene->GetView(i);
         QNHOOKS::Renderer().ResetCamera(*view);
-        view->Root->SetState(3, 3, false, false);
+        view->Root->SetState(NODE_SHOWN, 3, false, false);
     }
     scene->Entered = 1;
     scene->FramesRendered = 0;

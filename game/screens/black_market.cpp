@@ -12,7 +12,7 @@
 #include "game/world/company.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 
@@ -99,10 +99,10 @@ std::int32_t BLACKMARKET::MARKETBUTTON::OnMessage(std::uint32_t id, std::uintptr
 {
     switch (id) {
     case QNMSG_ENTER:
-        SetState(3, 1, false, false);
+        SetState(NODE_SHOWN, 1, false, false);
         break;
     case QNMSG_LEAVE:
-        SetState(2, 1, false, false);
+        SetState(NODE_HIDDEN, 1, false, false);
         break;
     case QNMSG_PRESS: {
         QNSOUND* click = PlayScreenSound(this, "button");
@@ -158,19 +158,19 @@ void BLACKMARKET::Enter()
                                       kCaptionCell[0], kCaptionCell[1], 16, 1);
         caption->BroadcastProperty18(1, false);
         caption->Print(0, "%s", kCaptions[i]);
-        caption->SetState(3, 0, false, false);
+        caption->SetState(NODE_SHOWN, 0, false, false);
     }
     auto place = [&](std::int32_t index) {
         const MARKETPICTURE& p = kPictures[index < 0 ? 3 : index];
         auto* button = new MARKETBUTTON(root, index, p.X, p.Y);
-        button->SetState(3, 0, false, false);
-        button->SetState(2, 1, false, false);
+        button->SetState(NODE_SHOWN, 0, false, false);
+        button->SetState(NODE_HIDDEN, 1, false, false);
     };
     place(-1);
     place(0);
     place(1);
     place(2);
-    (new BACKDROP(root, "blackmarketbackdrop", 1.0f))->SetState(3, 0, false, false);
+    (new BACKDROP(root, "blackmarketbackdrop", 1.0f))->SetState(NODE_SHOWN, 0, false, false);
     auto* cursor = new CURSOR(root, nullptr, QNVEC3(0, 0, 0));
     MarketCursor = cursor;
     cursor->MakeCurrent();

@@ -22,7 +22,7 @@ void LOGO::Enter()
 {
     QNAPP::SetCursorMode(true, 0);
     SPRITENODE* logo = MakePictureSprite(GetView(0)->Root, "LOGO", "quennetlogo", "sprite", 0.0f, 0.0f);
-    logo->SetState(3, 0, false, false);
+    logo->SetState(NODE_SHOWN, 0, false, false);
     Background[0] = -1.0f;
     Background[1] = 0.0f;
     Background[2] = 0.7f;

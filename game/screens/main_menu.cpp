@@ -180,17 +180,17 @@ void MAINMENU::Enter()
         message->BuildTextMesh(kMessageCellWidth, kMessageCellHeight, kMessageColumns, 1);
         PrintText(message->Mesh, "%s", 0, QNALIGN_CENTRE, kResumeText);
         message->SetTranslation(QNVEC3(0.0f, kMessageY, 0.0f));
-        message->SetState(3, 0, false, false);
+        message->SetState(NODE_SHOWN, 0, false, false);
     }
-    (new SHINE(root))->SetState(3, 0, false, false);
-    (new RETICLE(root))->SetState(3, 0, false, false);
-    (new QUITBUTTON(root))->SetState(3, 0, false, false);
+    (new SHINE(root))->SetState(NODE_SHOWN, 0, false, false);
+    (new RETICLE(root))->SetState(NODE_SHOWN, 0, false, false);
+    (new QUITBUTTON(root))->SetState(NODE_SHOWN, 0, false, false);
     MakePictureSprite(root, "OPTIONSBUTTON", "mainmenuoptionsbutton", "sprite", kButtonX, kOptionsY)
-        ->SetState(3, 0, false, false);
+        ->SetState(NODE_SHOWN, 0, false, false);
     MakePictureSprite(root, "LOADSAVEBUTTON", "mainmenuloadsavebutton", "sprite", kButtonX, kLoadSaveY)
-        ->SetState(3, 0, false, false);
-    (new NEWGAMEBUTTON(root, this))->SetState(3, 0, false, false);
-    (new BACKDROP(root, "mainmenubackdrop"))->SetState(3, 0, false, false);
+        ->SetState(NODE_SHOWN, 0, false, false);
+    (new NEWGAMEBUTTON(root, this))->SetState(NODE_SHOWN, 0, false, false);
+    (new BACKDROP(root, "mainmenubackdrop"))->SetState(NODE_SHOWN, 0, false, false);
     auto* cursor = new CURSOR(root, nullptr, QNVEC3(0, 0, 0));
     cursor->MakeCurrent();
     PlayScreenSound(root, "music", QNSOUND::kForever);

@@ -59,7 +59,7 @@ SPRITENODE* Picture(QNNODE* parent, const char* name, const char* picture, float
     auto* s = new SPRITENODE(parent, name, 0, 0, kRelative, nullptr, 0);
     DressSprite(s, picture, "alpha", x, y);
     s->BroadcastProperty18(1, false);
-    s->SetState(3, 0, false, false);
+    s->SetState(NODE_SHOWN, 0, false, false);
     return s;
 }
 
@@ -94,7 +94,7 @@ MERCENARYMANAGER::LABEL::LABEL(QNNODE* parent, const char* text, float x, float 
                 kRelative)
 {
     PrintAligned(0, 0, "%s", text);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::LABEL::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -113,7 +113,7 @@ MERCENARYMANAGER::HIREWINDOW::HIREWINDOW(QNNODE* parent, MERCENARYMANAGER* manag
     Highlight->OwnColour->SetEmissive(0.9882f, 0.702f, 0.0667f);
     ShipImage = Picture(this, "SHIPIMAGE", "merc_shipimage", 0.0f, 0.0f);
     DragPicture = new DRAGTOHIRE(this, manager, slot);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::HIREWINDOW::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -194,7 +194,7 @@ MERCENARYMANAGER::ALLWINDOW::ALLWINDOW(QNNODE* parent, MERCENARYMANAGER* manager
     for (std::uint32_t k = 0; k < kSlots; ++k)
         Images[k] = Picture(this, "SHIPIMAGE", "merc_shipimage_small", screenpositions::kTriangleB[k][0],
                             screenpositions::kTriangleB[k][1]);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::ALLWINDOW::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -238,7 +238,7 @@ MERCENARYMANAGER::DRAGTOHIRE::DRAGTOHIRE(QNNODE* parent, MERCENARYMANAGER* manag
     : ELEMENT(parent, "DRAGTOHIRE", manager, slot)
 {
     DressSprite(this, "merc_dragtohire", "alpha", 0.0f, 0.0f);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::DRAGTOHIRE::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -271,7 +271,7 @@ MERCENARYMANAGER::DISMISSBUTTON::DISMISSBUTTON(QNNODE* parent, MERCENARYMANAGER*
     : ELEMENT(parent, "DISMISSBUTTON", manager)
 {
     DressSprite(this, "merc_dismiss", "alpha", x, y);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::DISMISSBUTTON::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -320,7 +320,7 @@ MERCENARYMANAGER::EXITBUTTON::EXITBUTTON(QNNODE* parent, MERCENARYMANAGER* manag
     : ELEMENT(parent, "EXITBUTTON", manager)
 {
     DressSprite(this, "merc_exitbutton", "alpha", x, y);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::EXITBUTTON::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -352,7 +352,7 @@ MERCENARYMANAGER::CHECKBOX::CHECKBOX(QNNODE* parent, MERCENARYMANAGER* manager, 
 {
     DressSprite(this, "merc_checkbox", "alpha", x, y);
     new LABEL(this, kLabels[which], kLabelX, 0.0f);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::CHECKBOX::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -411,7 +411,7 @@ MERCENARYMANAGER::RADIOBUTTON::RADIOBUTTON(QNNODE* parent, MERCENARYMANAGER* man
 {
     DressSprite(this, "merc_radiobutton", "alpha", x, y);
     new LABEL(this, kLabels[2 + radio], kLabelX, 0.0f);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::RADIOBUTTON::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -449,7 +449,7 @@ MERCENARYMANAGER::SPINNERBUTTON::SPINNERBUTTON(QNNODE* parent, MERCENARYMANAGER*
 {
     DressSprite(this, "merc_spinner", "alpha", x, y);
     ShowTextureCell(this, 0);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::SPINNERBUTTON::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -480,7 +480,7 @@ MERCENARYMANAGER::SPINNER::SPINNER(QNNODE* parent, MERCENARYMANAGER* manager, fl
     new LABEL(this, "Approach", 0.0f, 110.0f);
     new LABEL(this, "Corner", 0.0f, 75.0f);
     SetHitBox(QNBOX(QNVEC3(-60.0f, -45.0f, 0.0f), QNVEC3(30.0f, 45.0f, 1.0f)));
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 std::int32_t MERCENARYMANAGER::SPINNER::OnMessage(std::uint32_t id, std::uintptr_t a, std::uintptr_t)
@@ -525,7 +525,7 @@ MERCENARYMANAGER::OVERLAY::OVERLAY(QNNODE* parent, MERCENARYMANAGER* manager, fl
         Parts[i]->SetTexture("merc_overlay", int(i));
     }
     Frames.SetProgram(kProgram);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 void MERCENARYMANAGER::OVERLAY::Update()
@@ -552,7 +552,7 @@ MERCENARYMANAGER::DRAGICON::DRAGICON(QNNODE* parent, MERCENARYMANAGER* manager)
 {
     DressSprite(this, "merc_dragicon", "alpha", 0.0f, 0.0f);
     Disabled = 1;  // never a drop target of its own
-    SetState(2, 0, false, false);
+    SetState(NODE_HIDDEN, 0, false, false);
 }
 
 void MERCENARYMANAGER::DRAGICON::Begin(std::uint32_t value)
@@ -561,13 +561,13 @@ void MERCENARYMANAGER::DRAGICON::Begin(std::uint32_t value)
     ShowTextureCell(this, 0);
     if (QNCURSOR* cursor = QNAPP::Cursor.Get())
         SetTranslation(cursor->Pointing);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
     QNSCENE::SetKeyboardTarget(this);
 }
 
 void MERCENARYMANAGER::DRAGICON::End()
 {
-    SetState(2, 0, false, false);
+    SetState(NODE_HIDDEN, 0, false, false);
 }
 
 void MERCENARYMANAGER::DRAGICON::Update()
@@ -648,7 +648,7 @@ void MERCENARYMANAGER::Enter()
         auto* group = new SPRITENODE(root, "CTLGROUP", 0, 0, kRelative, nullptr, 0, QNSPRITE_GROUP);
         group->SetTranslation(QNVEC3(kGroupAt[g][0], kGroupAt[g][1], 0.0f));
         group->BroadcastProperty18(1, false);
-        group->SetState(3, 0, false, false);
+        group->SetState(NODE_SHOWN, 0, false, false);
         const std::uint32_t first = GroupFirst(g), size = GroupSize(g);
         for (std::uint32_t i = 0; i < size; ++i) {
             const float y = size == 3 ? 50.0f - 50.0f * float(i) : 25.0f - 50.0f * float(i);
@@ -659,13 +659,13 @@ void MERCENARYMANAGER::Enter()
     Dismiss = new DISMISSBUTTON(root, this, kDismissX, kDismissY);
     Overlay = new OVERLAY(root, this, kOverlayX, kOverlayY);
     ApproachCube = Picture(root, "APPROACHCUBE", "merc_approach", kApproachX, kApproachY);
-    ApproachCube->SetState(2, 0, false, false);
+    ApproachCube->SetState(NODE_HIDDEN, 0, false, false);
     for (std::uint32_t k = 0; k < kSlots; ++k)
         HireWindows[k] = new HIREWINDOW(root, this, k, screenpositions::kRowA[k][0], screenpositions::kRowA[k][1]);
     AllWindow = new ALLWINDOW(root, this, kAllWindowX, screenpositions::kRowA[0][1]);
     auto* backdrop = new BACKDROP(root, "mercenarymanagerbackdrop", 1.0f);
     backdrop->SetMaterial("alpha");
-    backdrop->SetState(3, 0, false, false);
+    backdrop->SetState(NODE_SHOWN, 0, false, false);
 
     AllWindow->BroadcastProperty18(1, false);
     AllWindow->SetValue(WINDOW_OFF);

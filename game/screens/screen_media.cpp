@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/qnapp.h"
 #include "engine/mesh/qnmesh.h"
 #include "engine/scene/scene.h"
 #include "engine/util/qnsystem.h"
@@ -9,7 +10,6 @@
 #include "game/vehicles/one_shot_sound.h"
 #include "game/world/media_util.h"
 #include "platform/audio_device.h"
-#include "platform/events.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ bool WaitForSound(QNSOUND* sound, double minimum)
     QNTIMER waited;
     waited.Restart();
     for (;;) {
-        if (!PlatformPumpMessages())
+        if (!QNAPP::PumpWhileWaiting())
             return false;
         QNTIMER::ReadCounter();
         const double t = waited.Elapsed();

@@ -57,9 +57,9 @@ void SHIPSCENE::Enter()
     auto* ship = new GAMENODE(view->Root, "SHIP", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &turn, 0);
     ship->SetTexture("shipscene_ship");
     ship->SetMesh("shipscene_ship");
-    ship->SetState(3, 0, false, false);
+    ship->SetState(NODE_SHOWN, 0, false, false);
     ship_ = ship;
-    (new QNSUN(view->Root, kSunAzimuth, kSunElevation))->SetState(3, 0, false, false);
+    (new QNSUN(view->Root, kSunAzimuth, kSunElevation))->SetState(NODE_SHOWN, 0, false, false);
     if (QNBODY* body = PhysicsBodyOf(ship)) {
         body->SetDisabled(false);
         body->SetAngularVelocity(QNVEC3(0.0f, kSpin, 0.0f));

@@ -245,7 +245,7 @@ void STORESCREEN::BuildPreviews(QNNODE* root)
             }
             model->SetMesh(piece.Mesh);
         }
-        holder->SetState(3, 0, false, true);
+        holder->SetState(NODE_SHOWN, 0, false, true);
     }
 }
 
@@ -271,27 +271,27 @@ void STORESCREEN::Enter()
     const STOREBUTTON* buttons[3] = {BuyButton.Get(), CancelButton.Get(), NextPageButton.Get()};
     for (std::uint32_t i = 0; i < 3; ++i) {
         const QNVEC3 at = buttons[i]->GetLocalMatrix().Translation();
-        const_cast<STOREBUTTON*>(buttons[i])->SetState(3, 0, false, false);
+        const_cast<STOREBUTTON*>(buttons[i])->SetState(NODE_SHOWN, 0, false, false);
         // The stand-in button pictures carry no words: a caption names each.
         auto* caption = new TEXTFIELD(root, "CAPTION", kFont, kFontColour, at.x, at.y, kCaptionCellWidth,
                                       kCaptionCellHeight, 10, 1);
         caption->BroadcastProperty18(1, false);
         caption->Print(0, "%s", kCaptions[i]);
-        caption->SetState(3, 0, false, false);
+        caption->SetState(NODE_SHOWN, 0, false, false);
         Captions[i] = caption;
     }
 
     for (std::uint32_t k = 0; k < kSlots; ++k) {
         const float x = Design.Slots[k][0], y = Design.Slots[k][1];
         auto* button = new PRODUCTBUTTON(root, k, this);
-        button->SetState(3, 0, false, false);
+        button->SetState(NODE_SHOWN, 0, false, false);
         Buttons[k] = button;
         auto* quantity = new TEXTFIELD(root, "FONT", kFont, kFontColour, x + 40.0f, y - 217.0f, kQuantityCellWidth,
                                        kQuantityCellHeight, kQuantityColumns, 2);
         quantity->BroadcastProperty18(1, false);
         quantity->Print(0, "0");
         quantity->Print(1, nullptr);
-        quantity->SetState(3, 0, false, false);
+        quantity->SetState(NODE_SHOWN, 0, false, false);
         Quantities[k] = quantity;
         const float sx = x + 254.0f, sy = y - 41.0f;
         SPRITENODE* soon = MakePictureSprite(root, "SOONSIGN", kSoonSign, "alpha", sx, sy);
@@ -300,7 +300,7 @@ void STORESCREEN::Enter()
         ShowTextureCell(sale, Design.SaleSignCell);
         for (SPRITENODE* sign : {soon, premium, sale}) {
             sign->BroadcastProperty18(1, false);
-            sign->SetState(3, 0, false, false);
+            sign->SetState(NODE_SHOWN, 0, false, false);
         }
         SoonSigns[k] = soon;
         PremiumSigns[k] = premium;
@@ -309,12 +309,12 @@ void STORESCREEN::Enter()
 
     auto* status = new QNQUEUEDMESSAGE(root, kFont, kStatusX, kStatusY, 1, kStatusSeconds, kStatusCellWidth,
                                        kStatusCellHeight);
-    status->SetState(3, 0, false, false);
+    status->SetState(NODE_SHOWN, 0, false, false);
     Status = status;
     auto makeText = [&](const char* name, float x, float y, std::uint32_t columns) {
         auto* t = new TEXTFIELD(root, name, kFont, kFontColour, x, y, kTextCellWidth, kTextCellHeight, columns, 2);
         t->BroadcastProperty18(1, false);
-        t->SetState(3, 0, false, false);
+        t->SetState(NODE_SHOWN, 0, false, false);
         return t;
     };
     CashText = makeText("CASH", kCashX, kCashY, 10);
@@ -330,15 +330,15 @@ void STORESCREEN::Enter()
     }
     Hotspot.AddChild(new STOREOVERLAY(root, this));
     auto* backdrop = new BACKDROP(root, Design.Backdrop, kBackdropDepth);
-    backdrop->SetState(3, 0, false, false);
+    backdrop->SetState(NODE_SHOWN, 0, false, false);
     Backdrop = backdrop;
     if (Design.Build) {
         auto* blinker = new BLINKER(root, kBlinkerX, kBlinkerY);
-        blinker->SetState(3, 0, false, false);
+        blinker->SetState(NODE_SHOWN, 0, false, false);
         Blinker = blinker;
     }
 
-    (new QNSUN(root, kSunAzimuth, kSunElevation))->SetState(3, 0, false, false);
+    (new QNSUN(root, kSunAzimuth, kSunElevation))->SetState(NODE_SHOWN, 0, false, false);
 
     auto* cursor = new CURSOR(root, nullptr, QNVEC3(0, 0, 0));
     cursor->MakeCurrent();

@@ -91,7 +91,7 @@ void CANISTER::Update()
         const QNMATRIX at = GetWorldMatrix();
         const auto variant = std::uint32_t(std::clamp(int(RandomRange(0.0f, 4.9999f)), 0, int(EXPLOSION::kVariants) - 1));
         auto* explosion = new EXPLOSION(root, kExplosionSize, &at, variant);
-        explosion->SetState(3, 0, false, true);
+        explosion->SetState(NODE_SHOWN, 0, false, true);
     }
     if (auto* victim = dynamic_cast<DAMAGEABLE*>(Victim.Get()))
         victim->DamageBallistic(kDamage, 0, 1);

@@ -47,7 +47,7 @@ void CHEETAH::Fire()
     auto* missile = new MISSILE(root, &at);
     missile->Target = Target;
     missile->OnHit = &MISSILE::DamageTarget;
-    missile->SetState(3, 0, false, true);
+    missile->SetState(NODE_SHOWN, 0, false, true);
     QNBODY* body = PhysicsBodyOf(missile);
     if (body)
         body->AddTorque(QNVEC3::TransformNormal(kRoll[Side], missile->GetWorldMatrix()));

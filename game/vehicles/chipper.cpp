@@ -64,7 +64,7 @@ void CHIPPERLAUNCHER::Fire()
         return;
     const QNMATRIX muzzle = vehicleframes::ChipperFrames()[Side ? 0 : 1] * Ship->GetWorldMatrix();
     auto* chipper = new CHIPPER(root, &muzzle, Ship);
-    chipper->SetState(3, 0, false, false);
+    chipper->SetState(NODE_SHOWN, 0, false, false);
     Ready = false;
     Level = kSpent;
     ReloadTimer.Restart();
@@ -184,7 +184,7 @@ void CHIPPER::Split()
 
     ORE* ore = Hit == CHIPPERHIT::ORE ? dynamic_cast<ORE*>(Struck.Get()) : nullptr;
     auto* cloud = new CLOUD(root, &frame, ore ? Ship.Get() : nullptr, ore);
-    cloud->SetState(3, 0, false, true);
+    cloud->SetState(NODE_SHOWN, 0, false, true);
     if (QNBODY* body = PhysicsBodyOf(cloud))
         body->AddForce(Turned(QNVEC3(0, 0, kCloudPush), cloud->GetWorldMatrix()));
 
@@ -195,7 +195,7 @@ void CHIPPER::Split()
         new CHUNK(chunks, texture, index, std::int32_t(RandomRange(0.0f, 2.9999f)));
     for (std::int32_t i = 0; i < kLargeChunks; ++i)
         new CHUNK(chunks, texture, index, std::int32_t(RandomRange(3.0f, 5.9999f)));
-    chunks->SetState(3, 0, false, true);
+    chunks->SetState(NODE_SHOWN, 0, false, true);
     chunks->Sound.Play(chunks, "chipper_asteroid");
 }
 

@@ -221,7 +221,7 @@ void COLLSHIP::UpdatePlayer()
         if (Tunnel && Tunnel->Ended) {
             DeleteTunnel();
             if (Hud)
-                Hud->Node()->SetState(3, 0, false, true);
+                Hud->Node()->SetState(NODE_SHOWN, 0, false, true);
         }
     }
     AddOreMarkers();
@@ -463,7 +463,7 @@ bool COLLSHIP::InstallWeapon(std::uint32_t type, bool player, bool select)
     SHIPWEAPON* weapon = make ? make(this, player, ViewIndex) : nullptr;
     if (!weapon)
         return false;
-    weapon->SetState(3, 0, false, true);
+    weapon->SetState(NODE_SHOWN, 0, false, true);
     weapon->Ship = this;
     if (type == WEAPON_CANISTER) {
         Canister = weapon;

@@ -82,9 +82,9 @@ bool COLLSHIP::StartHyperjump(SITE* site, std::uint32_t corner)
             return m;
         }();
         Tunnel = new INSIDEHYPERSPACE(this, &at, &CockpitShown);
-        Tunnel->SetState(3, 0, false, true);
+        Tunnel->SetState(NODE_SHOWN, 0, false, true);
         if (Hud)
-            Hud->Node()->SetState(2, 0, false, true);
+            Hud->Node()->SetState(NODE_HIDDEN, 0, false, true);
         HyperjumpPending = 1;
         return true;
     }
@@ -125,11 +125,11 @@ bool COLLSHIP::JumpInside(const QNMATRIX& arrival)
         if (current) {
             if (scene)
                 scene->ViewMask &= ~(1u << current->ViewIndex);
-            current->SetState(2, 0, false, false);
+            current->SetState(NODE_HIDDEN, 0, false, false);
         }
-        AttachWithState(destination, 3, 0, false, true);
+        AttachWithState(destination, NODE_SHOWN, 0, false, true);
         if (stars)
-            stars->AttachWithState(destination, 3, 0, false, true);
+            stars->AttachWithState(destination, NODE_SHOWN, 0, false, true);
         if (stars && stars->Comet)
             stars->Comet->Reposition(RandomRange(-1.0f, 1.0f), RandomRange(-1.0f, 1.0f), kCometSpeed);
         ClearTargets(FarTargets);
@@ -137,7 +137,7 @@ bool COLLSHIP::JumpInside(const QNMATRIX& arrival)
             Hud->ClearMarkers();
             // The move showed the whole tree; the HUD stays hidden until the tunnel ends.
             if (Tunnel)
-                Hud->Node()->SetState(2, 0, false, true);
+                Hud->Node()->SetState(NODE_HIDDEN, 0, false, true);
         }
     }
     FlightScale = kScale;
@@ -151,7 +151,7 @@ bool COLLSHIP::JumpInside(const QNMATRIX& arrival)
         if (View)
             View->CurrentNode = CameraView != 0 && Camera ? Camera : this;
         CurrentSite = destination;
-        destination->SetState(3, 0, false, false);
+        destination->SetState(NODE_SHOWN, 0, false, false);
         BuildTargetList();
         if (scene) {
             scene->ActiveView = destination->ViewIndex;
@@ -182,7 +182,7 @@ bool COLLSHIP::JumpOutside(const QNMATRIX& arrival)
         QNMATRIX at;
         at.SetTranslationV(GetWorldMatrix().Translation());
         auto* effect = new OUTSIDEHYPERSPACE(parent, &at, kFlashWidth, kFlashHeight);
-        effect->SetState(3, 0, false, true);
+        effect->SetState(NODE_SHOWN, 0, false, true);
     };
     if (scene && current && View == scene->ActiveViewPtr())
         flash(current);

@@ -133,7 +133,7 @@ void COLLSHIP::SetViewMode(std::uint32_t mode)
     if (old == VIEWMODE_INSIDE)
         RefreshWeaponSelector(false);
     VEHICLE::SetViewMode(mode);
-    SetState(1, 0, false, false);
+    SetState(NODE_DORMANT, 0, false, false);
 
     if (mode == VIEWMODE_INSIDE) {
         TearDownInside();
@@ -147,7 +147,7 @@ void COLLSHIP::SetViewMode(std::uint32_t mode)
         RefreshWeaponSelector(false);
         DropSpentWeapons();
         if (Hud)
-            Hud->Node()->SetState(3, 0, false, true);
+            Hud->Node()->SetState(NODE_SHOWN, 0, false, true);
         for (std::uint32_t k = 0; k < kCountermeasureKinds; ++k)
             SetCountermeter(k);
 
@@ -177,7 +177,7 @@ void COLLSHIP::SetViewMode(std::uint32_t mode)
         BuildCellSquare(indicator, 0.3f, 0.3f);
         ShowTextureCell(indicator, 0);
         Cockpit->UpdateSphereBounds(true);
-        Cockpit->SetState(3, 0, false, true);
+        Cockpit->SetState(NODE_SHOWN, 0, false, true);
         Cockpit->SetState(CockpitShown ? 3 : 2, 1, false, true);
         if (Hud)
             Hud->SetCockpitShown(CockpitShown != 0);
@@ -227,7 +227,7 @@ void COLLSHIP::SetViewMode(std::uint32_t mode)
         ReleaseLight();
     }
 
-    SetState(3, 0, false, true);
+    SetState(NODE_SHOWN, 0, false, true);
     if (ZoomEquipped) {
         Zoom = ZOOMSTATE::NORMAL;
         FieldOfView = kNormalFov;
@@ -253,7 +253,7 @@ void COLLSHIP::MakeEngineGlows()
         const QNMATRIX m = EngineGlowAt.back() * world;
         auto* glow = new QNGLOW(this, &m, 90.0f * kDegree, 12.0f * kDegree, 1.0f, "collship_glow_blue",
                                 "engine_glow_blue");
-        glow->SetState(3, 0, true, true);
+        glow->SetState(NODE_SHOWN, 0, true, true);
         EngineGlows.push_back(glow);
     }
 }
@@ -355,7 +355,7 @@ void COLLSHIP::SetZoomEquipped(bool on)
         part->SetTexture("shiphud_zoomscreen", i);
         part->SetMesh("shiphud_zoomscreen");
     }
-    ZoomScreen->SetState(3, 0, false, true);
+    ZoomScreen->SetState(NODE_SHOWN, 0, false, true);
 }
 
 void COLLSHIP::SetCameraView(std::uint32_t n)
@@ -463,7 +463,7 @@ void COLLSHIP::UpdateTargetLists()
         e.Node = node;
         e.Marker = marker;
         if (marker)
-            marker->SetState(3, 0, false, true);
+            marker->SetState(NODE_SHOWN, 0, false, true);
         list.push_back(std::move(e));
     };
     for (QNCHILDWALK walk(site); QNITEM* child = walk.Advance();) {

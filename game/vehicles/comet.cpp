@@ -48,7 +48,7 @@ void COMET::VISIBLEPART::Enter(PHASE phase)
     Phase = phase;
     switch (phase) {
     case FADEIN:
-        SetState(3, 3, false, false);
+        SetState(NODE_SHOWN, 3, false, false);
         SetLevel(0.0f);
         PhaseLength = kFade;
         break;
@@ -62,7 +62,7 @@ void COMET::VISIBLEPART::Enter(PHASE phase)
         break;
     case HIDDEN:
         SetLevel(0.0f);
-        SetState(2, 3, false, false);
+        SetState(NODE_HIDDEN, 3, false, false);
         PhaseLength = RandomRange(kHiddenMin, kHiddenMax);
         break;
     }

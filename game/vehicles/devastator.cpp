@@ -39,7 +39,7 @@ void DEVASTATOR::Fire()
     flat.SetRotationX(kHalfPi);
     const QNMATRIX at = flat * GetWorldMatrix();
     auto* ring = new RING(root, &at, OwnerView);
-    ring->SetState(3, 0, false, true);
+    ring->SetState(NODE_SHOWN, 0, false, true);
     LastRing = ring;
 }
 

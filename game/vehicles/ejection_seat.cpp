@@ -60,12 +60,12 @@ void EJECTIONSEAT::Update()
     }
     if (State == 3 && t > kFlash) {
         StopMotion(true, QNCF_LEVEL_PLAIN);
-        SetState(2, 0, false, false);
+        SetState(NODE_HIDDEN, 0, false, false);
         if (QNNODE* root = FindAncestor(QNCF_LEVEL_VIEWROOT)) {
             QNMATRIX at;
             at.SetTranslationV(GetWorldMatrix().Translation());
             auto* flash = new OUTSIDEHYPERSPACE(root, &at, kFlashWidth, kFlashHeight);
-            flash->SetState(3, 0, false, true);
+            flash->SetState(NODE_SHOWN, 0, false, true);
             Flashed = 1;
         }
         return;

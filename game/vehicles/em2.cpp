@@ -51,13 +51,13 @@ void EM2::OnStateChanged(std::int32_t oldState, std::int32_t newState)
         Light = new GAMENODE(this, "LIGHT", std::int32_t(kType), 0, 0, 1, &lightAt, 0);
         Light->SetPointLight(kLightRange, kLightColour[0], kLightColour[1], kLightColour[2]);
         Light->AttachLight(false);
-        Light->SetState(3, 0, false, true);
+        Light->SetState(NODE_SHOWN, 0, false, true);
     } else {
         at.SetTranslationV(kComputerBeam);
     }
     Beam = new NEUTRONBEAM(this, &at);
     // Vote 0 carries the flicker: it starts hidden and the first flicker shows it.
-    Beam->SetState(2, 0, false, false);
+    Beam->SetState(NODE_HIDDEN, 0, false, false);
     Beam->OnHit = &EM2::DamageTarget;
 }
 

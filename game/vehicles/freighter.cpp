@@ -74,7 +74,7 @@ GAMENODE* CreateFreighter(QNNODE* parent, const QNMATRIX& start, const QNVEC3* w
 void Flash(QNNODE* parent, const QNMATRIX& transform, float size)
 {
     auto* flash = new OUTSIDEHYPERSPACE(parent, &transform, size, size);
-    flash->SetState(3, 0, false, true);
+    flash->SetState(NODE_SHOWN, 0, false, true);
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ FREIGHTER::FREIGHTER(QNNODE* parent, const QNMATRIX& start, const QNVEC3* waypoi
         auto* pod = new GAMENODE(this, "POD", CARGOPOD::kKind, QNCF_LEVEL_PLAIN, 0, 1, &podAt, 0);
         pod->SetTexture("cargopod");
         pod->SetMesh("cargopod");
-        pod->SetState(2, 2, false, true);
+        pod->SetState(NODE_HIDDEN, 2, false, true);
         Pods[n] = pod;
     }
     if (ViewIndex < kCompanyCount)
@@ -172,7 +172,7 @@ void FREIGHTER::LoadPod(float value)
 {
     Loaded += value;
     if (PodsLoaded < kPods)
-        Pods[PodsLoaded]->SetState(3, 2, false, true);
+        Pods[PodsLoaded]->SetState(NODE_SHOWN, 2, false, true);
     ++PodsLoaded;
 }
 
@@ -258,7 +258,7 @@ void FREIGHTER::DockingStep()
     case DOCKINGSTATE::ARRIVING:
         if (ArrivalTimer.Elapsed() < ArrivalDelay)
             break;
-        if (SetState(3, 0, true, true) != 0) {
+        if (SetState(NODE_SHOWN, 0, true, true) != 0) {
             ArrivalDelay = kRetryDelay;
             ArrivalTimer.Restart();
             break;
@@ -386,7 +386,7 @@ void FREIGHTER::LegDone()
         break;
     default:
         DockingState = DOCKINGSTATE::GONE;
-        SetState(2, 0, false, true);
+        SetState(NODE_HIDDEN, 0, false, true);
         if (!Port.Get())
             Vanish();
         break;
@@ -398,7 +398,7 @@ void FREIGHTER::Vanish()
     if (QNNODE* root = FindAncestor(QNCF_LEVEL_VIEWROOT); root && State >= 2) {
         const QNMATRIX at = At(GetWorldMatrix().Translation());
         auto* flash = new OUTSIDEHYPERSPACE(root, &at, kFlashSize, kFlashHeight);
-        flash->SetState(3, 0, false, true);
+        flash->SetState(NODE_SHOWN, 0, false, true);
     }
     if (QNHOOKS::Node.ReleaseCollision)
         QNHOOKS::Node.ReleaseCollision(this);
@@ -485,7 +485,13 @@ void FREIGHTER::RegisterMedia(QNRESOURCES& r)
 
 void FREIGHTER::Install()
 {
-    CargoLinks.CreateFreighter = &CreateFreighter;
-    CargoLinks.Flash = &Flash;
     CARGOPORT::InstallMakers();
+}
+
+CARGOLINKS FREIGHTER::Links()
+{
+    CARGOLINKS links;
+    links.CreateFreighter = &CreateFreighter;
+    links.Flash = &Flash;
+    return links;
 }

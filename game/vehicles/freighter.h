@@ -78,9 +78,10 @@ public:
     bool IsFreighterDestroyed() const override { return IsDestroyed(); }
 
     static void RegisterMedia(QNRESOURCES& resources);
-    /// Connects the cargo port's makers to the freighter and the hyperspace flash, and has
-    /// stations build the cargo parts.
+    /// Has stations build the cargo parts.
     static void Install();
+    /// The freighter's makers, for the world's links.
+    static CARGOLINKS Links();
 
     GAMENODE* LeftDoor = nullptr;
     GAMENODE* RightDoor = nullptr;

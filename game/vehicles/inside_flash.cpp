@@ -11,17 +11,17 @@ INSIDEFLASH::INSIDEFLASH(QNNODE* parent, const QNMATRIX* transform)
     SetColour("fullbright");
     SetTexture("ironman_insideflash");
     SetMesh("ironman_insideflash");
-    SetState(3, 0, false, false);
-    SetState(2, 1, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
+    SetState(NODE_HIDDEN, 1, false, false);
 }
 
 void INSIDEFLASH::Show(bool on)
 {
     if (!on) {
-        SetState(2, 1, false, false);
+        SetState(NODE_HIDDEN, 1, false, false);
         return;
     }
     Picture = std::clamp(RoundToInt(RandomRange(0.0f, float(kPictures - 1))), 0, kPictures - 1);
     SetTexture("ironman_insideflash", Picture);
-    SetState(3, 1, false, false);
+    SetState(NODE_SHOWN, 1, false, false);
 }

@@ -35,7 +35,7 @@ void INSIDEHYPERSPACE::Update()
         return;
     }
     if (!Ended) {
-        SetState(2, 0, false, true);
+        SetState(NODE_HIDDEN, 0, false, true);
         Ended = 1;
     }
 }

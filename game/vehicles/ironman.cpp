@@ -106,7 +106,7 @@ void IRONMAN::Strike(const QNNODEHIT& hit)
         QNMATRIX at;
         at.SetTranslationV(p + (GetWorldMatrix().Translation() - p).Normalize() * kSparkBack);
         Contact->SetTransform(at);
-        Contact->SetState(3, 1, true, true);
+        Contact->SetState(NODE_SHOWN, 1, true, true);
         Contact->Restart = true;
     }
     if (c == CLASS_STATIONPART || c == CLASS_VEHICLE)
@@ -180,7 +180,7 @@ IRONMAN::CONTACT::CONTACT(QNNODE* parent) : GAMENODE(parent, "CONTACT", 72, 0x10
     SetTexture("ironman_contact");
     BuildCellSquare(this, kContactQuad, kContactQuad);
     SparkTimer.Init(0.0);
-    SetState(2, 1, false, true);
+    SetState(NODE_HIDDEN, 1, false, true);
 }
 
 void IRONMAN::CONTACT::Update()
@@ -204,7 +204,7 @@ void IRONMAN::CONTACT::Update()
     if (Spark && t > kSparkTime)
         OwnColour->SetAlpha(0.0f);
     if (t > kShowTime)
-        SetState(2, 1, true, true);
+        SetState(NODE_HIDDEN, 1, true, true);
 }
 
 SHIPWEAPON* IRONMAN::Make(QNNODE* ship, bool player, std::uint32_t ownerView)

@@ -102,9 +102,9 @@ void MISSILE::Explode()
         at.SetTranslationV(here + (eye - here).Normalize() * kExplosionPull);
         const auto variant = std::uint32_t(std::clamp(int(RandomRange(0.0f, 4.9999f)), 0, int(EXPLOSION::kVariants) - 1));
         auto* explosion = new EXPLOSION(root, kExplosionSize, &at, variant);
-        explosion->SetState(3, 0, false, true);
+        explosion->SetState(NODE_SHOWN, 0, false, true);
     }
-    SetState(2, 0, false, true);
+    SetState(NODE_HIDDEN, 0, false, true);
     Remove();
 }
 

@@ -32,12 +32,12 @@ NEUTRONBEAM::NEUTRONBEAM(QNNODE* parent, const QNMATRIX* transform)
     : GAMENODE(parent, "NEUTRONBEAM", kKind, 0x100000c, 0, 1, transform, 0)
 {
     SetScale(100.0f, 1.0f);
-    SetState(1, 1, false, false);
+    SetState(NODE_DORMANT, 1, false, false);
     Segments = new GAMENODE(this, "SEGMENTS", kKind, 0, 0, 1, nullptr, 0);
     Rings = new GAMENODE(this, "RINGS", kKind, 0, 0, 1, nullptr, 0);
     // The groups follow the beam; the segments and rings vote for themselves.
-    Segments->SetState(3, 0, false, false);
-    Rings->SetState(3, 0, false, false);
+    Segments->SetState(NODE_SHOWN, 0, false, false);
+    Rings->SetState(NODE_SHOWN, 0, false, false);
     for (std::uint32_t i = 0; i < kSegments; ++i)
         Segment[i] = new SEGMENT(Segments, i);
     if (QNBODY* body = PhysicsBodyOf(this))
@@ -52,12 +52,12 @@ void NEUTRONBEAM::SetOn(bool on)
 {
     if (!on) {
         On = false;
-        SetState(1, 1, false, false);
+        SetState(NODE_DORMANT, 1, false, false);
         return;
     }
     if (On)
         return;
-    SetState(3, 1, false, false);
+    SetState(NODE_SHOWN, 1, false, false);
     On = true;
     FlickerInterval = RandomRange(kFlickerMin, kFlickerMax);
     FlickerTimer.Restart();
@@ -124,7 +124,7 @@ void NEUTRONBEAM::SpawnRings()
     QNMATRIX at;
     at.SetTranslation(0.0f, 0.0f, kRingStart);
     auto* ring = new RING(this, &at);
-    ring->SetState(3, 0, false, true);
+    ring->SetState(NODE_SHOWN, 0, false, true);
     if (QNBODY* body = PhysicsBodyOf(ring))
         body->AddForce(QNVEC3(0.0f, 0.0f, kRingPush));
     ++RingsSent;

@@ -49,7 +49,7 @@ CLOUD::CLOUD(QNNODE* parent, const QNMATRIX* transform, COLLSHIP* ship, ORE* ore
     if (ship && ore && ship->ViewMode == VIEWMODE_INSIDE && ship->Hud) {
         if (GAMENODE* marker = ship->Hud->MakeMarker(this, kMarkerKind, 0.0f)) {
             Marker = marker;
-            marker->SetState(3, 0, false, true);
+            marker->SetState(NODE_SHOWN, 0, false, true);
         }
     }
     const float* colour = DustColour(ore ? ore->OreColour : kOreColours);

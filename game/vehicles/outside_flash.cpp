@@ -13,7 +13,7 @@ OUTSIDEFLASH::OUTSIDEFLASH(QNNODE* parent, const QNMATRIX* transform)
     : GUNFLASH(parent, "OUTSIDEFLASH", kKind, 0x1000000, 0, 1, transform, 0)
 {
     Flash = new MUZZLEFLASH(this, QNMATRIX(), kColour, kScale, true);
-    SetState(2, 1, false, true);
+    SetState(NODE_HIDDEN, 1, false, true);
 }
 
 void OUTSIDEFLASH::Show(bool on)

@@ -30,7 +30,7 @@ RANKINGDISPLAY::RANKINGDISPLAY(QNNODE* parent)
     DressHudNode(this, "hud_rankingdisplay");
     for (std::uint32_t i = 0; i < kRows; ++i)
         Lines[i] = new LINEITEM(this, i);
-    SetState(2, 2, false, false);
+    SetState(NODE_HIDDEN, 2, false, false);
 }
 
 void RANKINGDISPLAY::Show(bool show)

@@ -46,7 +46,7 @@ void REC::Fire()
     at.at(3, 1) = RoundTo(p.y);
     at.at(3, 2) = RoundTo(p.z);
     auto* canister = new CANISTER(root, &at, OwnerView);
-    canister->SetState(3, 0, false, true);
+    canister->SetState(NODE_SHOWN, 0, false, true);
     if (canister->State != 3) {
         QNITEM::Destroy(canister);
         return;

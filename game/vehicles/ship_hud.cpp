@@ -16,6 +16,7 @@
 #include "game/vehicles/one_shot_sound.h"
 #include "game/vehicles/ranking_display.h"
 #include "game/vehicles/site_indicator.h"
+#include "game/world/key_table.h"
 #include "game/world/work_order.h"
 
 namespace {
@@ -151,7 +152,7 @@ WEAPONICON* WEAPONSELECTOR::AddIcon(std::uint32_t weaponId)
     for (QNITEM* c = Icons->FirstChild(); c; c = c->Next())
         ++places;
     auto* icon = new WEAPONICON(Icons, weaponId, HudAt(-kWeaponIconSpacing * float(places), 0.0f));
-    icon->SetState(3, 0, false, true);
+    icon->SetState(NODE_SHOWN, 0, false, true);
     return icon;
 }
 
@@ -496,7 +497,7 @@ void SHIPHUD::ShowApproachCube(bool show)
     if (show) {
         if (!ApproachCube) {
             ApproachCube = new APPROACHCUBE(this);
-            ApproachCube->SetState(3, 0, false, true);
+            ApproachCube->SetState(NODE_SHOWN, 0, false, true);
         }
         ShowPanel(true, ApproachCube);
     } else if (ApproachCube) {
@@ -546,10 +547,10 @@ void SHIPHUD::UpdateWorkOrderLine()
 
 void SHIPHUD::CycleWorkOrder()
 {
-    QNINPUTBINDING* escape = QNINPUTMAP::Binding(kActionEscape);
+    QNINPUTBINDING* escape = QNINPUTMAP::Binding(ACT_ESCAPE);
     const bool escapePressed = escape && escape->Value != 0.0f;
     if (!escapePressed) {
-        if (QNINPUTMAP::Value(kActionWorkOrder) != 0.0f)
+        if (QNINPUTMAP::Value(ACT_WORK_ORDER) != 0.0f)
             ShowWorkOrder((ShownOrder + 1) % 3);
     } else if (ShownOrder != 0) {
         escape->Value = 0.0f;  // the HUD takes this Escape

@@ -184,10 +184,6 @@ public:
 
     static void LoadResources(QNRESOURCES& resources);
 
-    /// Input binding actions read by CycleWorkOrder.
-    static constexpr std::uint32_t kActionEscape = 1;
-    static constexpr std::uint32_t kActionWorkOrder = 41;
-
     SITEINDICATOR* TargetSite = nullptr;
     COUNTERMETER* Countermeters[kCountermeters] = {};
     PROXMETER* Proximity[kProximityMeters] = {};

@@ -153,7 +153,7 @@ void SUIT::BuildHelmet()
     DressHudNode(top, "suithud_helmettop");
     auto* bottom = new GAMENODE(Helmet, "BOTTOM", kHelmetKind, 0x1000040, 0, 3, &bottomAt, 0);
     DressHudNode(bottom, "suithud_helmetbottom");
-    Helmet->SetState(3, 0, false, true);
+    Helmet->SetState(NODE_SHOWN, 0, false, true);
     Helmet->SetState(OverlayShown ? 3 : 2, 1, false, true);
 }
 
@@ -162,7 +162,7 @@ void SUIT::SetViewMode(std::uint32_t mode)
     VEHICLE::SetViewMode(mode);
     if (CameraFollows())
         StopSound();
-    SetState(1, 0, false, false);
+    SetState(NODE_DORMANT, 0, false, false);
     TearDownWorn();
     ReleaseMesh();
     if (mode == VIEWMODE_INSIDE) {
@@ -171,7 +171,7 @@ void SUIT::SetViewMode(std::uint32_t mode)
         // The helmet first, so that the HUD draws over its rim.
         BuildHelmet();
         Hud = new SUITHUD(this);
-        Hud->SetState(3, 0, false, true);
+        Hud->SetState(NODE_SHOWN, 0, false, true);
         if (View)
             View->CurrentNode = this;
         // The suit's own sound: it plays while the suit is shown, so not while a store or a

@@ -1,6 +1,6 @@
 #pragma once
 /// SUIT: the space suit in which a pilot works outside the collector ship. It flies by small
-/// thrusts and turns requested through SUITCONTROL and consumed each frame. Worn by the player
+/// thrusts and turns requested by its pilot and consumed each frame. Worn by the player
 /// (view mode 1) it carries the helmet overlay, the suit HUD and the view's camera, breathes,
 /// hisses while thrusting and keeps the star backdrop centred on itself; seen from outside
 /// (view mode 2) it shows its figure.
@@ -12,12 +12,12 @@
 
 #include "engine/util/qn_item.h"
 #include "game/vehicles/vehicle.h"
-#include "game/world/suit_control.h"
 
+class QNQUEUEDMESSAGE;
 class QNRESOURCES;
 class SUITHUD;
 
-class SUIT : public VEHICLE, public SUITCONTROL {
+class SUIT : public VEHICLE {
 public:
     static constexpr std::int32_t kKind = KIND_SUIT;
     static constexpr std::uint32_t kClassFlags = 0x200081c;
@@ -46,17 +46,25 @@ public:
     /// dormant: the owner shows it where it may stand.
     void SetViewMode(std::uint32_t mode) override;
 
-    // SUITCONTROL
-    void AddThrust(const QNVEC3& thrust) override;
-    void AddTurn(const QNVEC3& turn) override;
-    void ToggleOverlay() override;
-    void SetSky(GAMENODE* stars) override;
-    void ShowMoney(float money) override;
-    QNQUEUEDMESSAGE* MessageLine() override;
-    QNQUEUEDMESSAGE* StatusLine() override;
-    bool ShowInventoryItem(std::uint32_t type) override;
-    void ClearInventory() override;
-    void SetProgress(float value) override;
+    /// Adds to the thrust request (x sideways, y up, z forward).
+    void AddThrust(const QNVEC3& thrust);
+    /// Adds to the turn request (x pitch, y yaw, z roll).
+    void AddTurn(const QNVEC3& turn);
+    /// Shows or hides the helmet overlay (worn suit only).
+    void ToggleOverlay();
+    /// The star backdrop that the worn suit keeps centred on itself (not owned).
+    void SetSky(GAMENODE* stars);
+    // The suit HUD: each does nothing (or answers null or false) while the suit has no HUD.
+    void ShowMoney(float money);
+    /// The lower (game message) line.
+    QNQUEUEDMESSAGE* MessageLine();
+    /// The upper (status) line.
+    QNQUEUEDMESSAGE* StatusLine();
+    /// Appends an item icon to the inventory; false when full.
+    bool ShowInventoryItem(std::uint32_t type);
+    void ClearInventory();
+    /// The progress meter (hidden at 0).
+    void SetProgress(float value);
 
     /// Whether the view's camera looks from this suit.
     bool CameraFollows() const;

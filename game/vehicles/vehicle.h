@@ -12,13 +12,6 @@
 #include "game/world/target_list.h"
 #include "game/world/world_vehicle.h"
 
-/// How the player sees a vehicle.
-enum : std::uint32_t {
-    VIEWMODE_HIDDEN = 0,
-    VIEWMODE_INSIDE = 1,
-    VIEWMODE_OUTSIDE = 2,
-};
-
 class VEHICLE : public DAMAGEABLE, public WORLDVEHICLE {
 public:
     /// Electronic units regenerated per second of play.

@@ -13,7 +13,6 @@
 #include "game/vehicles/suit.h"
 #include "engine/util/qnmath.h"
 #include "game/vehicles/rec.h"
-#include "game/vehicles/player_controls_install.h"
 #include "game/world/company_links.h"
 #include "game/world/site.h"
 
@@ -65,18 +64,23 @@ void LaunchEjectionSeat(GAMENODE* seat, GAMENODE* ship)
 void InstallVehicleMakers()
 {
     COLLSHIP::HudMaker = &COLLSHIPHUD::Make;
-    CompanyVehicles.CreateSuit = &CreateSuit;
-    CompanyVehicles.CreateSky = &CreateSky;
     SHIPWEAPON::SetMaker(WEAPON_CHIPPER, &CHIPPERLAUNCHER::Make);
-    InstallPlayerShipControls();
-    CompanyVehicles.CreateShip = &CreateShip;
-    CompanyVehicles.CreateEjectionSeat = &CreateEjectionSeat;
-    CompanyVehicles.LaunchEjectionSeat = &LaunchEjectionSeat;
     SHIPWEAPON::SetMaker(WEAPON_CHEETAH, &CHEETAH::Make);
     SHIPWEAPON::SetMaker(WEAPON_DEVASTATOR, &DEVASTATOR::Make);
     SHIPWEAPON::SetMaker(WEAPON_EM2, &EM2::Make);
     SHIPWEAPON::SetMaker(WEAPON_IRONMAN, &IRONMAN::Make);
     SHIPWEAPON::SetMaker(WEAPON_CANISTER, &REC::Make);
+}
+
+COMPANYVEHICLES CompanyVehicleMakers()
+{
+    COMPANYVEHICLES makers;
+    makers.CreateSuit = &CreateSuit;
+    makers.CreateShip = &CreateShip;
+    makers.CreateEjectionSeat = &CreateEjectionSeat;
+    makers.LaunchEjectionSeat = &LaunchEjectionSeat;
+    makers.CreateSky = &CreateSky;
+    return makers;
 }
 
 void LoadShipWeaponResources(QNRESOURCES& resources)

@@ -5,6 +5,7 @@
 #include "engine/util/qnmath.h"
 #include "game/world/collship_dock.h"
 #include "game/world/company_links.h"
+#include "game/world/world_vehicle.h"
 #include "game/world/item_types.h"
 #include "game/world/station.h"
 
@@ -38,8 +39,8 @@ AICOMPANY::AICOMPANY(std::int32_t view, std::uint32_t identity, COMPANY** compan
         pilot_.reset(MakePilot(*this));
     if (SITE* site = site_.Get()) {
         // Drawn only when the player's ship jumps here.
-        site->SetState(3, 0, false, true);
-        site->SetState(2, 0, false, false);
+        site->SetState(NODE_SHOWN, 0, false, true);
+        site->SetState(NODE_HIDDEN, 0, false, false);
     }
     builder_ = AIBUILDER::ForStation(SiteStation(), this);
     builder_->SetWeights(kWeights[0], kWeights[1], kWeights[2], kWeights[3]);
@@ -78,7 +79,7 @@ void AICOMPANY::SetShip(GAMENODE* ship)
     if (pilot_)
         pilot_->TakeShip(ship);
     if (COMPANYSHIP* control = ShipControl()) {
-        control->SetViewMode(2);
+        control->SetViewMode(VIEWMODE_OUTSIDE);
         control->SetDocked(false);
     }
     BoardShip();

@@ -82,7 +82,7 @@ void ANTISHIP::Update()
         Ready = true;
     for (std::uint32_t k = 0; k < kRails; ++k) {
         if (Props[k]->State == 2 && PropTimers[k].Elapsed() >= PropTimers[k].Period()) {
-            Props[k]->SetState(3, 0, false, false);
+            Props[k]->SetState(NODE_SHOWN, 0, false, false);
             PropTimers[k].Restart();
         }
     }
@@ -95,10 +95,10 @@ bool ANTISHIP::Fire()
         return false;
     Ready = false;
     Reload.Restart();
-    prop->SetState(2, 0, false, false);
+    prop->SetState(NODE_HIDDEN, 0, false, false);
     if (QNNODE* scene = SceneLevelOf(this)) {
         auto* missile = new MISSILE(scene, RailMatrix(Rail) * GetWorldMatrix(), Target());
-        missile->SetState(3, 0, false, true);
+        missile->SetState(NODE_SHOWN, 0, false, true);
         SetTreeCollision(missile, false);
     }
     PropTimers[Rail].Init(kPropReturn);

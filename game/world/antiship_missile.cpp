@@ -42,7 +42,7 @@ void ANTISHIP::MISSILE::Update()
     }
     if (Hit) {
         LeaveExplosion(SceneLevelOf(this), GetWorldMatrix(), kExplosionSize);
-        SetState(2, 0, false, true);
+        SetState(NODE_HIDDEN, 0, false, true);
         RemoveNextFrame(this);
         return;
     }

@@ -48,7 +48,7 @@ void BARRIER::OnContact(QNNODE* other, std::uint32_t phase, const float*, const 
     if (phase != QNCONTACT_BEGAN || !other || other->Kind != kKindCollectorShip)
         return;
     const auto* vehicle = dynamic_cast<const WORLDVEHICLE*>(other);
-    if (!vehicle || vehicle->GetViewMode() != 1)
+    if (!vehicle || vehicle->GetViewMode() != VIEWMODE_INSIDE)
         return;
     pending_ = other;
     ScheduleOnce();

@@ -130,7 +130,7 @@ void CARGOPORT::CreateLights()
     }
     const QNMATRIX identity;
     pending_ = new GAMENODE(this, "PENDINGPODS", CARGOPOD::kKind, QNCF_LEVEL_GAME, 0, 1, &identity, 0);
-    pending_->SetState(3, 0, false, false);
+    pending_->SetState(NODE_SHOWN, 0, false, false);
     Bounds->WorldBox = Bounds->LocalBox.Transform(world);
     if (ObstacleBox)
         SetObstacleView(ObstacleView);
@@ -182,7 +182,7 @@ CARGOPOD* CARGOPORT::AddPod(float value)
         return nullptr;
     const QNMATRIX at = At(PodPointA(), -90.0f * kDegree) * World();
     auto* pod = new CARGOPOD(pending, &at, value);
-    pod->SetState(3, 0, false, true);
+    pod->SetState(NODE_SHOWN, 0, false, true);
     return pod;
 }
 
@@ -247,7 +247,7 @@ void CARGOPORT::EndVisit()
     if (GAMENODE* pod = pod_.Get()) {
         pod->StopMotion(false, QNCF_LEVEL_PLAIN);
         pod->SetTransform(At(PodPointA(), -90.0f * kDegree) * World());
-        pod->SetState(3, 0, false, true);
+        pod->SetState(NODE_SHOWN, 0, false, true);
     }
     pod_.Reset();
     podPhase_ = PODPHASE::TAKE;
@@ -341,7 +341,7 @@ void CARGOPORT::MovePods()
         if (!pod)
             return;
         pod_ = pod;
-        pod->SetState(3, 0, false, true);
+        pod->SetState(NODE_SHOWN, 0, false, true);
         const QNVEC3 slotWorld = QNVEC3::TransformCoord(f->PodPosition(podsLoaded_), freighter_->GetWorldMatrix());
         const QNVEC3 slot = QNVEC3::TransformCoord(slotWorld, world.Inverse());
         podPath_[0] = PodPointA();

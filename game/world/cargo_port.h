@@ -72,7 +72,7 @@ public:
 /// The freighter interface of a node, or null.
 CARGOFREIGHTER* FreighterOf(GAMENODE* node);
 
-/// Makers the vehicles library installs.
+/// Makers the game's set-up hands in (world_links.h).
 struct CARGOLINKS {
     /// A freighter under `parent` (the view root) at `start`, hidden until called, that flies
     /// through the four `waypoints` (world coordinates: into the site, the berth, out of the

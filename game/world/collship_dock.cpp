@@ -17,6 +17,12 @@
 
 namespace {
 
+// Whether `mode` is one of the `count` modes that run from `first`.
+bool InRun(std::uint32_t mode, std::uint32_t first, std::uint32_t count)
+{
+    return mode >= first && mode < first + count;
+}
+
 constexpr float kHalfTurn = 3.14159265f;
 const QNVEC3 kConnectorOffset(0.0f, 1.49f, 0.0f);
 const QNVEC3 kDoorAt(0.0f, 2.25f, 0.0f);
@@ -124,7 +130,9 @@ DOCKDISPLAY::DOCKDISPLAY(QNNODE* tower, const QNMATRIX& at, std::uint32_t compan
 void DOCKDISPLAY::SetMode(std::uint32_t mode)
 {
     Mode = mode;
-    const double period = (mode == 8 || mode == 9) ? kAlignedPeriod : (mode >= 10 && mode <= 12) ? kIdlePeriod : kBlinkPeriod;
+    const double period = InRun(mode, kAligned, kAlignedModes) ? kAlignedPeriod
+                          : InRun(mode, kIdle, kIdleModes)     ? kIdlePeriod
+                                                               : kBlinkPeriod;
     ModeTimer.Init(period);
     if (mode == kUnloading)
         Unloading.Start();
@@ -148,11 +156,11 @@ std::uint32_t DOCKDISPLAY::Frame() const
 void DOCKDISPLAY::Update()
 {
     std::uint32_t next = Mode;
-    if (Mode >= 13 && Mode <= 19) {
+    if (InRun(Mode, kUnloading, kUnloadingModes)) {
         const std::int32_t v = Unloading.Advance();
         if (v >= 0)
             next = kUnloading + std::uint32_t(v);
-    } else if (Mode >= 20) {
+    } else if (Mode >= kRepairing) {
         const std::int32_t v = Repairing.Advance();
         if (v >= 0)
             next = kRepairing + std::uint32_t(v);
@@ -160,12 +168,12 @@ void DOCKDISPLAY::Update()
         auto cycle = [&](std::uint32_t first, std::uint32_t count) {
             return first + (Mode - first + periods) % count;
         };
-        if (Mode == 5 || Mode == 6)
-            next = cycle(5, 2);
-        else if (Mode == 8 || Mode == 9)
-            next = cycle(8, 2);
-        else if (Mode >= 10 && Mode <= 12)
-            next = cycle(10, 3);
+        if (InRun(Mode, kInRange, kInRangeModes))
+            next = cycle(kInRange, kInRangeModes);
+        else if (InRun(Mode, kAligned, kAlignedModes))
+            next = cycle(kAligned, kAlignedModes);
+        else if (InRun(Mode, kIdle, kIdleModes))
+            next = cycle(kIdle, kIdleModes);
     }
     if (next != Mode) {
         Mode = next;

@@ -74,6 +74,12 @@ public:
     static constexpr std::uint32_t kCompany = 11;
     static constexpr std::uint32_t kUnloading = 13;
     static constexpr std::uint32_t kRepairing = 20;
+    /// Modes that run from the one named: two blinking in range, two blinking aligned, three
+    /// idle (the company's emblem among them), seven unloading; repairing runs on from 20.
+    static constexpr std::uint32_t kInRangeModes = 2;
+    static constexpr std::uint32_t kAlignedModes = 2;
+    static constexpr std::uint32_t kIdleModes = 3;
+    static constexpr std::uint32_t kUnloadingModes = 7;
 
     DOCKDISPLAY(QNNODE* tower, const QNMATRIX& at, std::uint32_t companyFrame);
 

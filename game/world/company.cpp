@@ -4,11 +4,11 @@
 #include "engine/scene/scene.h"
 #include "game/world/collship_dock.h"
 #include "game/world/company_links.h"
+#include "game/world/world_vehicle.h"
 #include "game/world/item_types.h"
 #include "game/world/ore_processor.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
-#include "game/world/suit_control.h"
 #include "game/world/station.h"
 
 COMPANYVEHICLES CompanyVehicles;
@@ -16,11 +16,6 @@ COMPANYVEHICLES CompanyVehicles;
 COMPANYSHIP* ShipOf(GAMENODE* node)
 {
     return dynamic_cast<COMPANYSHIP*>(node);
-}
-
-SUITCONTROL* SuitControlOf(GAMENODE* node)
-{
-    return dynamic_cast<SUITCONTROL*>(node);
 }
 
 namespace {
@@ -106,7 +101,7 @@ void COMPANY::Eject()
         seat_ = seat;
         if (seat) {
             seat->SetTreeCollision(ship, false);
-            seat->SetState(3, 0, false, true);
+            seat->SetState(NODE_SHOWN, 0, false, true);
             if (CompanyVehicles.LaunchEjectionSeat)
                 CompanyVehicles.LaunchEjectionSeat(seat, ship);
         }
@@ -240,7 +235,7 @@ bool COMPANY::BuyCollectorShip()
         AddMoney(-CollectorShipPrice());
     COMPANYSHIP* control = ShipOf(ship);
     if (control)
-        control->SetViewMode(2);
+        control->SetViewMode(VIEWMODE_OUTSIDE);
     SetShip(ship);
     if (control) {
         control->SetDocked(true);

@@ -1,7 +1,7 @@
 #pragma once
 /// What a company needs of the vehicles, which live in a higher library: a collector ship
-/// implements COMPANYSHIP, and the vehicles library fills COMPANYVEHICLES with the makers of
-/// the suit, the collector ship and the ejection seat (a maker left null makes nothing).
+/// implements COMPANYSHIP, and the game's set-up hands in the makers of the suit, the collector
+/// ship, the ejection seat and the sky (world_links.h; a test's maker left null makes nothing).
 ///
 /// A company keeps its vehicles by weak handle on their nodes and reaches the ship's
 /// operations by a cross cast (ShipOf).
@@ -26,7 +26,7 @@ public:
     virtual void SetOreMask(std::uint32_t mask) = 0;
     /// The pilot-aboard flag (set by boarding, cleared by entering the suit).
     virtual void SetPilotAboard(bool aboard) = 0;
-    /// 0 none, 1 cockpit, 2 outside.
+    /// A VIEWMODE (world_vehicle.h).
     virtual void SetViewMode(std::uint32_t mode) = 0;
     virtual void SetDocked(bool docked) = 0;
     /// The dock that takes the ship's damage while it is docked (null: none).
@@ -54,5 +54,5 @@ struct COMPANYVEHICLES {
     GAMENODE* (*CreateSky)(GAMENODE* site) = nullptr;
 };
 
-/// The makers, filled by the vehicles library's installation.
+/// The makers, installed by InstallWorldLinks (world_links.h).
 extern COMPANYVEHICLES CompanyVehicles;

@@ -70,7 +70,7 @@ GAMENODE* CREW::AddMember()
         QNMATRIX m;
         m.SetTranslationV(at);
         member->SetTransform(m);
-        if (member->SetState(3, 0, true, true) == 0) {
+        if (member->SetState(NODE_SHOWN, 0, true, true) == 0) {
             if (MemberJoined)
                 MemberJoined(member);
             return member;

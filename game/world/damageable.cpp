@@ -124,7 +124,7 @@ void DAMAGEABLE::Update()
             const QNMATRIX at = GetWorldMatrix();
             auto* effect = new DESTRUCTION(site, Debris, &at);
             // Shown without touching the votes below: the debris waits dormant in its pool.
-            effect->SetState(3, 0, false, false);
+            effect->SetState(NODE_SHOWN, 0, false, false);
         }
         NotifyDestroyed();
         DeleteNextFrame();

@@ -77,7 +77,7 @@ DEBRISFIELD::DEBRISFIELD(QNNODE* parent, DEBRISKIND kind, const QNMATRIX* transf
     for (std::int32_t i = 0; i < kPieces; ++i)
         new DEBRIS(this, kind, meshes > 0 ? RoundToInt(RandomRange(0.0f, float(meshes - 1))) : 0);
     // The field follows its effect's state; the pieces wait dormant in the pool.
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }
 
 void DEBRISFIELD::RegisterMedia(QNRESOURCES& r)
@@ -117,5 +117,5 @@ WELD::WELD(QNNODE* station, const QNMATRIX* transform) : QNEMITTER(station, "WEL
     Stopped = 1;
     for (std::int32_t i = 0; i < kSparks; ++i)
         new SPARK(this);
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
 }

@@ -76,7 +76,7 @@ bool FLACKGUN::Fire()
         QNMATRIX at;
         at.SetTranslationV(BurstPoint);
         auto* shell = new FLACK(scene, at, ViewIndex);
-        shell->SetState(3, 0, false, true);
+        shell->SetState(NODE_SHOWN, 0, false, true);
     }
     FireTimer.Restart();
     ++Shots;

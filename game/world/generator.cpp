@@ -38,7 +38,7 @@ GENERATOR::GENERATOR(STATIONPART* parent, std::int32_t connector, std::uint32_t 
     Fusion->SetMaterial("fusion");
     Fusion->SetTexture("generator_fusion");
     Fusion->SetMesh("generator_fusion");
-    Fusion->SetState(2, 1, false, false);
+    Fusion->SetState(NODE_HIDDEN, 1, false, false);
     // Always powered: a generator does not draw power.
     Powered = true;
 }

@@ -66,7 +66,7 @@ void MINELAUNCHER::MINE::Update()
         if (!Sensor.Get()) {
             auto* sensor = new SENSOR(this);
             Sensor = sensor;
-            sensor->SetState(3, 0, false, true);
+            sensor->SetState(NODE_SHOWN, 0, false, true);
         }
         break;
     case MINESTATE::LEAVING:
@@ -108,7 +108,7 @@ void MINELAUNCHER::MINE::Update()
         break;
     }
     case MINESTATE::EXPLODED:
-        SetState(2, 0, false, true);
+        SetState(NODE_HIDDEN, 0, false, true);
         MineState = MINESTATE::REMOVED;
         break;
     case MINESTATE::REMOVED:

@@ -132,7 +132,7 @@ bool MINELAUNCHER::Fire()
     up.SetRotationX(Radians(-90.0f));
     auto* mine = new MINE(scene, out * up * GetWorldMatrix(), this, ViewIndex);
     Slots[Slot] = mine;
-    mine->SetState(3, 0, false, true);
+    mine->SetState(NODE_SHOWN, 0, false, true);
     SetTreeCollision(mine, false);
     if (QNBODY* body = PhysicsBodyOf(mine))
         body->AddTorque(QNVEC3::TransformNormal(QNVEC3(0, kKick, 0), GetWorldMatrix()));

@@ -125,7 +125,7 @@ NEUTRONEMITTER::NEUTRONBEAM::NEUTRONBEAM(QNNODE* parent)
         s->OwnColour->SetColour(0.8f, 0.8f, 1.0f, 1.0f);
         CellTimers[k].Init(kCellTime);
     }
-    SetVote(2, 0, true);
+    SetVote(NODE_HIDDEN, 0, true);
 }
 
 bool NEUTRONEMITTER::NEUTRONBEAM::Start()
@@ -149,10 +149,10 @@ void NEUTRONEMITTER::NEUTRONBEAM::Update()
     if (!Firing) {
         // A part shown as a whole shows its beam too: it stays hidden until a shot.
         if (State == 3)
-            SetState(2, 0, false, true);
+            SetState(NODE_HIDDEN, 0, false, true);
         return;
     }
-    SetState(3, 0, false, true);
+    SetState(NODE_SHOWN, 0, false, true);
     Angle = std::fmod(Angle + kSpin * QNAPP::dt, 6.2831855f);
     QNMATRIX spin;
     spin.SetRotationZ(Angle);
@@ -174,7 +174,7 @@ void NEUTRONEMITTER::NEUTRONBEAM::Update()
         GAMENODE* s = Segments[k];
         if (k <= n) {
             EndSegment[k] = k == n;
-            s->SetState(3, 0, false, false);
+            s->SetState(NODE_SHOWN, 0, false, false);
             ++Shown;
             if (CellTimers[k].PeriodsElapsed() > 0) {
                 const float first = EndSegment[k] ? 4.0f : 0.0f;
@@ -184,7 +184,7 @@ void NEUTRONEMITTER::NEUTRONBEAM::Update()
             if (s->State != 3)
                 break;
             EndSegment[k] = false;
-            s->SetState(2, 0, false, false);
+            s->SetState(NODE_HIDDEN, 0, false, false);
         }
     }
     if (Duration.Elapsed() <= kBeamTime) {
@@ -195,6 +195,6 @@ void NEUTRONEMITTER::NEUTRONBEAM::Update()
         }
     } else {
         Firing = false;
-        SetState(2, 0, false, true);
+        SetState(NODE_HIDDEN, 0, false, true);
     }
 }

@@ -6,7 +6,6 @@
 #include "game/world/homing_steering.h"
 #include "game/world/station_media.h"
 #include "game/world/target_list.h"
-#include "physics/dynamics/dynamics.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ double SHOCKWAVE::Step(QNTIMER& timer)
 float SHOCKWAVE::WingAngle(std::uint32_t k) const
 {
     const auto* wing = dynamic_cast<const QNJOINTNODE*>(Wings[k % kWings]);
-    MdtLimit* limit = wing && wing->Joint ? wing->Joint->GetLimit(0) : nullptr;
-    return limit ? MdtLimitGetPosition(limit) : 0.0f;
+    return wing && wing->Joint ? wing->Joint->LimitPosition(0) : 0.0f;
 }
 
 bool SHOCKWAVE::AtRest() const
@@ -137,7 +135,7 @@ bool SHOCKWAVE::Fire()
     PlaySound(1);
     auto* ball = new ENERGYBALL(scene, QNMATRIX::MakeTranslation(0, kBallHeight, 0) * GetWorldMatrix(), this, Targets);
     Ball = ball;
-    ball->SetState(3, 0, false, true);
+    ball->SetState(NODE_SHOWN, 0, false, true);
     ShockState = SHOCKWAVESTATE::BALL;
     Charge = 0.0f;
     BallLife.Restart();

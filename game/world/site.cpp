@@ -55,7 +55,7 @@ void SITE::OnStateChanged(std::int32_t oldState, std::int32_t newState)
     for (const QNWEAK<GAMENODE>& w : arrivals) {
         GAMENODE* n = w.Get();
         if (n && n->ParentNode() == this && n->Vote(0) == 2)
-            n->SetVote(3, 0, true);
+            n->SetVote(NODE_SHOWN, 0, true);
     }
 }
 

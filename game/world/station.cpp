@@ -123,7 +123,7 @@ STATION::STATION(QNNODE* parent, const QNMATRIX* transform, std::uint32_t view, 
       Marker(marker), Targets(targets)
 {
     // The station follows its site's state; its parts are shown one by one.
-    SetState(3, 0, false, false);
+    SetState(NODE_SHOWN, 0, false, false);
     BlinkTimer.Init(kBlinkPeriod);
     Weld = new WELD(this, nullptr);
 
@@ -135,7 +135,7 @@ STATION::STATION(QNNODE* parent, const QNMATRIX* transform, std::uint32_t view, 
     auto* hq = new HEADQUARTERS(root, FACE_TOP, view, true);
     start[5] = hq;
     for (STATIONPART* part : start) {
-        part->SetState(3, 0, false, true);
+        part->SetState(NODE_SHOWN, 0, false, true);
         part->SetActive(true);
         part->RepairCostSink = &RepairCostTotal;
         part->SetObstacleView(view);
@@ -246,7 +246,7 @@ STATIONPART* STATION::AttachPart(std::int32_t kind, float price, std::uint32_t c
         ++PoweredParts;
     ++Counts[kind];
 
-    if (part->SetState(3, 0, true, true) != 0) {
+    if (part->SetState(NODE_SHOWN, 0, true, true) != 0) {
         QNNODE* root = part->FindAncestor(QNCF_LEVEL_VIEWROOT);
         const QNNODE* blocker = root ? part->Overlaps(root, 4) : nullptr;
         RemovePart(part);
@@ -459,7 +459,7 @@ void STATION::ClearMarker()
 {
     if (STATIONPART* marker = Marker.Get()) {
         marker->UnlinkAll();
-        marker->SetState(2, 0, false, true);
+        marker->SetState(NODE_HIDDEN, 0, false, true);
     }
 }
 
@@ -471,7 +471,7 @@ void STATION::PlaceMarker(std::int32_t connector)
     if (!marker || !part || connector < 0 || connector >= part->ConnectorCount ||
         !part->Connectors[connector].IsFreeForMarker() || marker->AttachTo(part, connector, 0) < 0)
         return;
-    marker->SetState(3, 0, false, true);
+    marker->SetState(NODE_SHOWN, 0, false, true);
     BlinkTimer.Restart();
 }
 
@@ -542,7 +542,7 @@ void STATION::Update()
             marker->SetState(marker->Votes[0] == 3 ? 2 : 3, 0, false, true);
     } else if (marker && marker->Votes[0] != 2) {
         // A recursive show of the site does not bring back a marker that marks nothing.
-        marker->SetState(2, 0, false, true);
+        marker->SetState(NODE_HIDDEN, 0, false, true);
     }
 
     WELD* weld = Weld.Get();

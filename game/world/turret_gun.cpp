@@ -17,7 +17,7 @@ TURRETGUN::TURRETGUN(QNNODE* parent, const char* name, std::int32_t kind, const 
         SetMesh(mesh);
     for (int i = 0; i < 2 && flashAt; ++i) {
         Flashes[i] = new MUZZLEFLASH(this, flashAt[i], kFlashColour, kFlashScale, true);
-        Flashes[i]->SetVote(2, 0, true);
+        Flashes[i]->SetVote(NODE_HIDDEN, 0, true);
     }
     if (lightAt) {
         Light = new GAMENODE(this, "LIGHT", kind, QNCF_LEVEL_PLAIN, 0, 1, lightAt, 0);

@@ -5,10 +5,17 @@
 
 #include <cstdint>
 
+/// How the player sees a vehicle.
+enum : std::uint32_t {
+    VIEWMODE_HIDDEN = 0,
+    VIEWMODE_INSIDE = 1,  ///< first person: the player is inside
+    VIEWMODE_OUTSIDE = 2,
+};
+
 class WORLDVEHICLE {
 public:
     virtual ~WORLDVEHICLE() = default;
-    /// 0 hidden, 1 first person (the player is inside), 2 seen from outside.
+    /// A VIEWMODE.
     virtual std::uint32_t GetViewMode() const = 0;
     /// Builds or tears down the vehicle's views around the new mode.
     virtual void SetViewMode(std::uint32_t /*mode*/) {}

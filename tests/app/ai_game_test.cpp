@@ -12,7 +12,7 @@
 #include "game/world/ai_company.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
-#include "game/world/space.h"
+#include "game/play/space.h"
 #include "game/world/station.h"
 #include "tests/app/new_game_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/input/default_bindings.h"
+#include "game/world/key_table.h"
 #include "engine/input/qninput.h"
 #include "engine/input/qninputmap.h"
 #include "engine/scene/queued_message.h"
@@ -14,7 +14,7 @@
 #include "game/vehicles/suit.h"
 #include "game/world/company_links.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "platform/events.h"
 #include "platform/test_events.h"
@@ -99,7 +99,7 @@ TEST_F(EnemyTargetsTest, ARivalShipAtTheHomeSiteIsAnEnemyUntilItIsWrecked)
         CompanyVehicles.CreateShip(rival->Site(), out * rival->Site()->GetWorldMatrix(), rival->Identity));
     ASSERT_NE(intruder, nullptr);
     intruder->SetViewMode(2);
-    intruder->SetState(3, 0, false, true);
+    intruder->SetState(NODE_SHOWN, 0, false, true);
     ASSERT_TRUE(intruder->StartHyperjump(home, 6));
     // The company reads the list the site rebuilt in the frame before.
     Step();

@@ -24,7 +24,7 @@
 #include "game/world/company_links.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 #include "tests/app/player_keys_fixture.h"
@@ -180,11 +180,11 @@ TEST_F(HudTruthTest, TheThirdProximityMeterWarnsOfTheNearestHomingMissile)
     // looping.
     const QNMATRIX ahead = Translation(0.0f, 0.0f, 58.4f) * ship->GetWorldMatrix();
     auto* missile = new ANTISHIP::MISSILE(ship->ParentNode(), ahead, ship);
-    missile->SetState(3, 0, false, true);
+    missile->SetState(NODE_SHOWN, 0, false, true);
     // One aimed at someone else does not count.
     const QNMATRIX aside = Translation(0.0f, 30.0f, 0.0f) * ship->GetWorldMatrix();
     auto* other = new ANTISHIP::MISSILE(ship->ParentNode(), aside, nullptr);
-    other->SetState(3, 0, false, true);
+    other->SetState(NODE_SHOWN, 0, false, true);
     Step();
     EXPECT_NEAR(warning->Value, (100.0f - 58.4f) / 95.0f, 0.01f);
     EXPECT_NEAR(ship->Proximity[2], warning->Value, 1e-6f);
@@ -197,7 +197,7 @@ TEST_F(HudTruthTest, TheThirdProximityMeterWarnsOfTheNearestHomingMissile)
     const QNMATRIX near = Translation(-20.0f, 0.0f, 0.0f) * ship->GetWorldMatrix();
     auto* cheetah = new MISSILE(ship->ParentNode(), &near);
     cheetah->Target = ship;
-    cheetah->SetState(3, 0, false, true);
+    cheetah->SetState(NODE_SHOWN, 0, false, true);
     Step();
     EXPECT_NEAR(warning->Value, 80.0f / 95.0f, 0.01f);
 
@@ -264,7 +264,7 @@ TEST_F(HudTruthTest, WreckedTargetsLoseTheirMarkersAndArrows)
     for (COLLSHIP* rival : {front, back}) {
         rival->SetViewMode(VIEWMODE_OUTSIDE);
         rival->SetPilotAboard(true);
-        rival->SetState(3, 0, false, true);
+        rival->SetState(NODE_SHOWN, 0, false, true);
     }
     Steps(3);
     auto markerOf = [&](const COLLSHIP* target) -> GAMENODE* {

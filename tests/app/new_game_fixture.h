@@ -4,7 +4,7 @@
 
 #include "app/game_setup.h"
 #include "engine/input/qninputmap.h"
-#include "game/world/space.h"
+#include "game/play/space.h"
 #include "tests/game/game_test_util.h"
 
 namespace gametest {

@@ -22,8 +22,8 @@
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
 #include "game/world/ore_field.h"
-#include "game/world/player_company.h"
-#include "game/world/space.h"
+#include "game/play/player_company.h"
+#include "game/play/space.h"
 #include "game/world/station.h"
 #include "tests/app/new_game_fixture.h"
 

@@ -13,8 +13,8 @@
 #include "game/vehicles/suit_hud.h"
 #include "game/world/company_links.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
-#include "game/world/space.h"
+#include "game/play/player_company.h"
+#include "game/play/space.h"
 #include "game/world/station.h"
 #include "tests/app/player_keys_fixture.h"
 

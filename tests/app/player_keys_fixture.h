@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/input/default_bindings.h"
+#include "game/world/key_table.h"
 #include "engine/input/qninput.h"
 #include "engine/input/qninputmap.h"
 #include "platform/events.h"

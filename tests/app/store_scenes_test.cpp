@@ -10,7 +10,7 @@
 #include "engine/scene/scene.h"
 #include "engine/util/qnapp_state.h"
 #include "game/world/game_globals.h"
-#include "game/world/space.h"
+#include "game/play/space.h"
 
 namespace {
 

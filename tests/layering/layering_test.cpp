@@ -1,7 +1,7 @@
 // The build gives each library only the include folders of what it links, so an include that
 // points up fails to compile there; this test reads every include of the sources, headers that no
 // library compiles among them, and fails on one that points up or sideways in the layering
-//   game (world < vehicles < screens) -> engine -> {toolkit, platform}
+//   game (world < vehicles < play < screens) -> engine -> {toolkit, platform}
 //   engine: util < resource < render < {mesh, sound, input} < scene < physics < app
 //   toolkit: dynamics < collision; the toolkit and the platform know nothing of each other.
 //   app (set-up, driver, harness) < tests/scripted_player < app/headless (soak, monkey, demo).
@@ -39,7 +39,7 @@ std::map<std::string, std::set<std::string>> AllowedIncludes()
         for (const std::string& unit : level)
             below.insert("engine/" + unit);
     }
-    for (const std::string unit : {"world", "vehicles", "screens"}) {
+    for (const std::string unit : {"world", "vehicles", "play", "screens"}) {
         allowed["game/" + unit] = below;
         below.insert("game/" + unit);
     }

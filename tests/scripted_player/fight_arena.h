@@ -19,7 +19,7 @@
 #include "game/world/ai_company.h"
 #include "game/world/company.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 

@@ -650,7 +650,7 @@ void OUTSIDEPICTURE::Begin()
     control->SetViewMode(2);
     const QNMATRIX at = Eye();
     auto* camera = new GAMENODE(root, "CAMERA", 0, QNCF_LEVEL_PLAIN | QNCF_NOCONTACT, 0, 0, &at, 0);
-    camera->SetState(3, 0, false, false);
+    camera->SetState(NODE_SHOWN, 0, false, false);
     if (camera->View)
         camera->View->CurrentNode = camera;
     camera_ = camera;

@@ -22,7 +22,7 @@
 #include "game/world/collship_dock.h"
 #include "game/world/company_links.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/station.h"
 #include "game/world/world_vehicle.h"
 #include "platform/test_events.h"

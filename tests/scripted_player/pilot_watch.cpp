@@ -1,6 +1,6 @@
 #include "tests/scripted_player/pilot_watch.h"
 
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 
 namespace watch {
 

@@ -32,7 +32,7 @@
 #include "engine/physics/qnphysworld.h"
 #include "game/vehicles/collship.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "platform/test_events.h"
 
 namespace road {

@@ -37,7 +37,7 @@
 #include "game/world/collship_dock.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 #include "game/world/work_order.h"
@@ -440,7 +440,7 @@ TEST(HudRoad, EveryHudElementShowsTheGameAtEachMomentOfPlay)
              at.SetLookAt(ship->GetWorldMatrix().Translation() + ship->GetWorldMatrix().Row(2).Normalize() * 70.0f,
                           ship->GetWorldMatrix().Translation(), QNVEC3(0, 1, 0));
              auto* m = new ANTISHIP::MISSILE(ship->ParentNode(), at, ship);
-             m->SetState(3, 0, false, true);
+             m->SetState(NODE_SHOWN, 0, false, true);
              *missile = m;
          },
          2,
@@ -490,7 +490,7 @@ TEST(HudRoad, EveryHudElementShowsTheGameAtEachMomentOfPlay)
              auto* other = new COLLSHIP(site, &ahead, site->ViewIndex, CompanyOfView(site->ViewIndex)->Identity);
              other->SetViewMode(VIEWMODE_OUTSIDE);
              other->SetPilotAboard(true);
-             other->SetState(3, 0, false, true);
+             other->SetState(NODE_SHOWN, 0, false, true);
              *rival = other;
          },
          5,

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "tests/scripted_player/long_play.h"
 #include "tests/scripted_player/pilot_watch.h"
 #include "tests/scripted_player/size_watch.h"

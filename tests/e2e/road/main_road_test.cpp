@@ -34,7 +34,7 @@
 #include "game/world/item_types.h"
 #include "game/world/ore_processor.h"
 #include "game/world/ore_storage.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/station.h"
 #include "game/world/work_order.h"
 #include "platform/audio_device.h"

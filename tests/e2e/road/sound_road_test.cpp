@@ -452,7 +452,7 @@ TEST(SoundRoad, WhatThePlayerHearsAlongTheRoad)
             auto* missile = new MISSILE(Ship()->FindAncestor(QNCF_LEVEL_VIEWROOT), &at);
             missile->Target = Ship();
             missile->OnHit = &MISSILE::DamageTarget;
-            missile->SetState(3, 0, false, true);
+            missile->SetState(NODE_SHOWN, 0, false, true);
         }, 400, [mark] {
             const std::vector<PlatformAudioEvent> plays = PlaysSince("missile_warning", *mark);
             ASSERT_EQ(plays.size(), 1u) << "one warning for one missile";

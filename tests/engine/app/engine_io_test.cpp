@@ -43,7 +43,7 @@ public:
         auto* ball = new GAMENODE(GetView(0)->Root, "BALL", 0, QNCF_LEVEL_GAME, 0, 0, &at, 0);
         ball->SetColour("fullbright");
         ball->SetMesh("ball");
-        ball->SetState(3, 0, false, false);
+        ball->SetState(NODE_SHOWN, 0, false, false);
     }
 };
 
@@ -70,7 +70,7 @@ void MakeScene(QNAPPSETTINGS& settings)
     g_camera = new GAMENODE(view->Root, "EYE", 0, QNCF_LEVEL_GAME, 0, 0, &placement, 0);
     view->CurrentNode = g_camera;
     g_cursor = new QNCURSOR(view->Root, "CURSOR", QNCF_LEVEL_GAME | QNCF_SCREEN, QNVEC3(4, -4, 0));
-    g_cursor->SetState(3, 0, false, true);
+    g_cursor->SetState(NODE_SHOWN, 0, false, true);
 }
 
 class EngineIoTest : public ::testing::Test {

@@ -256,7 +256,7 @@ TEST_F(EngineRunTest, ProgramStartUpInstallsEveryHookWithItsBehaviour)
     auto* shipLamp = new GAMENODE(ship, "SHIPLAMP", 0, QNCF_LEVEL_PLAIN, 0, 1, nullptr, 0);
     for (GAMENODE* n : {lamp, shipLamp}) {
         n->AttachLight(false);
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
     }
     EXPECT_FALSE(lamp->IsOnUpdateList()) << "a fixed light is placed once";
     EXPECT_TRUE(shipLamp->IsOnUpdateList()) << "a light on a moving body follows it";
@@ -272,7 +272,7 @@ TEST_F(EngineRunTest, ProgramStartUpInstallsEveryHookWithItsBehaviour)
     QNMATRIX place;
     place.SetTranslation(10, 0, 0);
     boxed->SetTransform(place);
-    boxed->SetState(3, 0, false, false);
+    boxed->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_TRUE(QNAPP::LoopPass());
     const QNVERTEXARRAY v = item->Mesh->Vertices();
     EXPECT_EQ(v.GetPosition(0), QNVEC3(-1, -2, -3));

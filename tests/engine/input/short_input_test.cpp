@@ -1,8 +1,7 @@
-// Presses shorter than a frame, through the message pump as the player makes them: a key tap or
-// a click whose down and up both arrive between two polls, several presses in one frame, and
-// the pointer mapped through the picture shown in a window of another size.
+// Presses shorter than a frame, through the message pump as the player makes them: several
+// presses in one frame, and the pointer mapped through the picture shown in a window of another
+// size (the key tap and the click through the game's key table are with the table's tests).
 
-#include "engine/input/default_bindings.h"
 #include "engine/input/qninput.h"
 #include "engine/input/qninputmap.h"
 #include "platform/events.h"
@@ -14,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t kScanA = 0x1E, kScanD = 0x20, kScanLeft = 0xCB;
+constexpr std::uint32_t kScanA = 0x1E, kScanD = 0x20;
 
 class ShortInput : public ::testing::Test {
  protected:
@@ -49,27 +48,6 @@ class ShortInput : public ::testing::Test {
   PlatformScriptedEvents script;
 };
 
-TEST_F(ShortInput, AKeyTappedBetweenTwoPollsIsPressedAndHeldForOneFrame) {
-  QNINPUTMAP::Create(93);
-  QnWriteDefaultBindings();
-  script.KeyDown(SDLK_LEFT, KMOD_NONE, 0);
-  script.KeyUp(SDLK_LEFT, KMOD_NONE, 0);
-  script.KeyDown(SDLK_ESCAPE, KMOD_NONE, 0);
-  script.KeyUp(SDLK_ESCAPE, KMOD_NONE, 0);
-  Frame();
-  EXPECT_TRUE(QNKEYBOARD::KeyDown(kScanLeft));
-  EXPECT_EQ(QNKEYBOARD::KeyEvent(), kScanLeft);
-  EXPECT_EQ(QNINPUTMAP::Value(31), -4.0f);  // the suit's yaw saw the key held
-  Frame();
-  EXPECT_FALSE(QNKEYBOARD::KeyDown(kScanLeft));
-  EXPECT_EQ(QNKEYBOARD::KeyEvent(), 0x01u);  // Escape came in the same frame: its turn now
-  EXPECT_EQ(QNINPUTMAP::Value(1), 1.0f);
-  EXPECT_EQ(QNINPUTMAP::Value(31), 0.0f);
-  Frame();
-  EXPECT_EQ(QNKEYBOARD::KeyEvent(), 0u);
-  EXPECT_EQ(QNINPUTMAP::Value(1), 0.0f);
-}
-
 TEST_F(ShortInput, EveryPressOfAFrameCountsInTheOrderMadeWithItsModifiers) {
   script.KeyDown(SDLK_a);
   script.KeyDown(SDLK_LSHIFT, KMOD_LSHIFT);
@@ -88,23 +66,6 @@ TEST_F(ShortInput, EveryPressOfAFrameCountsInTheOrderMadeWithItsModifiers) {
   script.KeyDown(SDLK_RCTRL, KMOD_RCTRL, script.Pass());  // a modifier alone is a press
   Frame();
   EXPECT_EQ(QNKEYBOARD::KeyEvent(), 0x9Du | QNKEY_CONTROL);
-}
-
-TEST_F(ShortInput, AClickBetweenTwoPollsIsOneButtonEventAndAnEdgeBindingFires) {
-  QNINPUTMAP::Create(93);
-  QnWriteDefaultBindings();
-  script.MouseButton(true, SDL_BUTTON_LEFT, 100, 100, 0);
-  script.MouseButton(false, SDL_BUTTON_LEFT, 100, 100, 0);
-  Frame();
-  EXPECT_EQ(QNMOUSE::ButtonEvent(), 1u);
-  EXPECT_TRUE(QNMOUSE::ButtonDown(1));
-  EXPECT_EQ(QNINPUTMAP::Value(2), 1.0f);  // the suit's extend-the-frame press
-  Frame();
-  EXPECT_EQ(QNMOUSE::ButtonState(), 0u);
-  EXPECT_FALSE(QNMOUSE::ButtonDown(1));
-  EXPECT_EQ(QNINPUTMAP::Value(2), 0.0f);
-  Frame();
-  EXPECT_EQ(QNMOUSE::ButtonEvent(), 0u);
 }
 
 TEST_F(ShortInput, ThePointerMapsThroughThePictureAndMotionScalesWithIt) {

@@ -55,7 +55,7 @@ protected:
         view = std::make_unique<QNVIEW>(nullptr);
         const QNMATRIX at = Translation(10, 20, 30);
         emitter = new QNEMITTER(view->Root, "EMITTER", 0, 0, 0, 0, &at);
-        emitter->SetState(3, 0, false, false);
+        emitter->SetState(NODE_SHOWN, 0, false, false);
     }
     void TearDown() override
     {
@@ -90,7 +90,7 @@ TEST_F(EmitterTest, LaunchesFromThePoolOnlyWhenShownAndAsTheTimerSays)
     EXPECT_FALSE(PhysicsBodyOf(a)->IsEnabled());
 
     // Hidden: no launch, but the clock runs and the request waits.
-    emitter->SetState(2, 0, false, false);
+    emitter->SetState(NODE_HIDDEN, 0, false, false);
     emitter->FireNow = 1;
     Frame(0.4);
     EXPECT_FLOAT_EQ(emitter->Now, 0.5f);
@@ -105,7 +105,7 @@ TEST_F(EmitterTest, LaunchesFromThePoolOnlyWhenShownAndAsTheTimerSays)
     emitter->SpeedMax = 8.0f;
     emitter->SpinMin = -1.0f;
     emitter->SpinMax = 1.0f;
-    emitter->SetState(3, 0, false, false);
+    emitter->SetState(NODE_SHOWN, 0, false, false);
     Frame(0.1);
     EXPECT_EQ(emitter->FireNow, 0);
     ASSERT_EQ(emitter->Pool->ChildCount(), 1u);
@@ -166,7 +166,7 @@ TEST_F(EmitterTest, ARefusedLaunchStaysInThePoolAndCountsAsALaunch)
     QNMESH& bMesh = meshes[2];
     const QNMATRIX at = Translation(10, 20, 30);
     auto* block = new GAMENODE(view->Root, "BLOCK", 0, QNCF_LEVEL_GAME, 0, 0, &at, 0);
-    block->SetState(3, 0, false, false);
+    block->SetState(NODE_SHOWN, 0, false, false);
     GiveShape(block, blockMesh);
     auto* a = new PROBEEFFECT(emitter, "A");
     GiveShape(a, aMesh);

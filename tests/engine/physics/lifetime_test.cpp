@@ -58,7 +58,7 @@ TEST_F(PhysicsTest, ContactOperationsDeleteMoveAndCreateNodesOnlyAfterTheStep)
     auto* b = new PROBE(view.Root, "B", 0, kDynamic, 0, 0, &pb, 0);
     auto* c = new PROBE(view.Root, "C", 0, kDynamic, 0, 0, &pc, 0);
     for (auto [n, m] : {std::pair{a, &ma}, std::pair{b, &mb}, std::pair{c, &mc}}) {
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
         GiveShape(n, *m, 1);
     }
     QNWEAK<QNNODE> weakB(b);
@@ -76,11 +76,11 @@ TEST_F(PhysicsTest, ContactOperationsDeleteMoveAndCreateNodesOnlyAfterTheStep)
         if (touching == b)
             QNITEM::Destroy(b);
         if (touching == c)
-            c->AttachWithState(other.Root, 3, 0, false, true);
+            c->AttachWithState(other.Root, NODE_SHOWN, 0, false, true);
         if (!spawned) {
             const QNMATRIX at = Translation(0, 5, 0);
             spawned = new GAMENODE(view.Root, "NEW", 0, kDynamic, 0, 0, &at, 0);
-            spawned->SetState(3, 0, false, false);
+            spawned->SetState(NODE_SHOWN, 0, false, false);
             GiveShape(spawned, md, 1);
         }
     };
@@ -145,7 +145,7 @@ TEST_F(PhysicsTest, AMovedSubtreeTakesItsJointsRidersAndFixedPartsToTheNewWorld)
     auto* door = new GAMENODE(ship, "DOOR", 0, QNCF_LEVEL_PLAIN | QNCF_BODY, 0, 0, &doorAt, 0);
     const QNMATRIX plateAt = Translation(0, -3, 10);
     auto* plate = new GAMENODE(ship, "PLATE", 0, QNCF_LEVEL_PLAIN, 0, 0, &plateAt, 0);
-    ship->SetState(3, 0, false, true);
+    ship->SetState(NODE_SHOWN, 0, false, true);
     GiveShape(ship, hullMesh, 1.5f);
     GiveShape(fin, finMesh, 1.0f);
     GiveShape(plate, plateMesh, 1.0f);
@@ -156,7 +156,7 @@ TEST_F(PhysicsTest, AMovedSubtreeTakesItsJointsRidersAndFixedPartsToTheNewWorld)
     ASSERT_NE(door->Joint->Constraint, nullptr);
     ASSERT_EQ(Models(from.World), 3);
 
-    ship->AttachWithState(to.Root, 3, 0, false, true);
+    ship->AttachWithState(to.Root, NODE_SHOWN, 0, false, true);
 
     // Nothing of the subtree stays behind.
     EXPECT_EQ(Models(from.World), 0);

@@ -21,7 +21,7 @@ TEST_F(PhysicsTest, SegmentQueriesKeepTheNearestHitsOfBoxesAndTriangleLists)
     for (int i = 0; i < 3; ++i) {
         const QNMATRIX at = Translation(xs[i], 0, 0);
         auto* n = new GAMENODE(view.Root, "BOX", 0, QNCF_LEVEL_GAME, 0, 0, &at, 0);
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
         meshes[i].SetBoxSize(1, 1, 1);
         meshes[i].CreateCollision(QNCOLLGEOM::BOX, 0, "box");
         n->Mesh = &meshes[i];
@@ -46,7 +46,7 @@ TEST_F(PhysicsTest, SegmentQueriesKeepTheNearestHitsOfBoxesAndTriangleLists)
     turn.SetRotationY(1.5707964f);
     const QNMATRIX at = turn * Translation(1.5f, 0, 0);
     auto* wall = new GAMENODE(view.Root, "WALL", 0, QNCF_LEVEL_GAME, 0, 0, &at, 0);
-    wall->SetState(3, 0, false, false);
+    wall->SetState(NODE_SHOWN, 0, false, false);
     wall->Mesh = &wallMesh;
     QNHOOKS::Slots.SetCollisionMesh(wall, &wallMesh);
     ASSERT_NE(wall->Model, nullptr);
@@ -79,16 +79,16 @@ TEST_F(PhysicsTest, TriangleListBodiesLeavingAndComingBackAreStillHit)
     QNNODEHIT hits[4];
     auto hitCount = [&] { return eye->CastSegment(0.0f, 20.0f, QNVEC3(1, 0, 0), 4, hits); };
 
-    walls[0]->SetState(3, 0, false, false);
-    walls[1]->SetState(3, 0, false, false);
+    walls[0]->SetState(NODE_SHOWN, 0, false, false);
+    walls[1]->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_EQ(hitCount(), 2);
-    walls[1]->SetState(1, 0, false, false);  // the last member leaves
+    walls[1]->SetState(NODE_DORMANT, 0, false, false);  // the last member leaves
     ASSERT_EQ(hitCount(), 1);
-    walls[1]->SetState(3, 0, false, false);  // and comes back
+    walls[1]->SetState(NODE_SHOWN, 0, false, false);  // and comes back
     ASSERT_EQ(hitCount(), 2);
     EXPECT_EQ(hits[1].Node, walls[1]);
-    walls[1]->SetState(1, 0, false, false);
-    walls[2]->SetState(3, 0, false, false);  // another joins after the last one left
+    walls[1]->SetState(NODE_DORMANT, 0, false, false);
+    walls[2]->SetState(NODE_SHOWN, 0, false, false);  // another joins after the last one left
     ASSERT_EQ(hitCount(), 2);
     EXPECT_EQ(hits[1].Node, walls[2]);
 }

@@ -85,7 +85,7 @@ TEST_F(PhysicsTest, BoxesFallBackFromOwnBoxToModelToMeshToZero)
     EXPECT_EQ(box.min, QNVEC3(4, -1, -1));
     EXPECT_EQ(box.max, QNVEC3(6, 1, 1));
 
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     GiveShape(n, mesh, 4);
     ASSERT_NE(n->Model, nullptr);
     n->GetBox(box, true);
@@ -103,12 +103,12 @@ TEST_F(PhysicsTest, BoxesFallBackFromOwnBoxToModelToMeshToZero)
     EXPECT_EQ(box.max, QNVEC3(1, 1, 1));
 
     // Dormant (state below 2), the model leaves the space but still gives the box.
-    n->SetState(1, 0, false, false);
+    n->SetState(NODE_DORMANT, 0, false, false);
     ASSERT_NE(n->Model, nullptr);
     EXPECT_FALSE(PhysicsBodyOf(n)->IsAttached());
     n->GetBox(box, false);
     EXPECT_NEAR(box.max.x, 7.0f, 0.01f);
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     EXPECT_TRUE(PhysicsBodyOf(n)->IsAttached());
 }
 
@@ -119,7 +119,7 @@ TEST_F(PhysicsTest, FindTouchingFiltersCandidates)
     auto make = [&](const char* name, std::uint32_t flags, float x, QNMESH& mesh) {
         const QNMATRIX at = Translation(x, 0, 0);
         auto* n = new GAMENODE(view.Root, name, 0, flags, 0, 0, &at, 0);
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
         GiveShape(n, mesh, 1);
         return n;
     };
@@ -147,10 +147,10 @@ TEST_F(PhysicsTest, FindTouchingFiltersCandidates)
     const QNMATRIX at = Translation(0.2f, 0, 0);
     auto* late = new GAMENODE(view.Root, "LATE", 0, QNCF_LEVEL_GAME, 0, 0, &at, 0);
     QNMESH lateMesh;
-    late->SetState(3, 0, false, false);
+    late->SetState(NODE_SHOWN, 0, false, false);
     GiveShape(late, lateMesh, 1);
-    late->SetState(1, 0, false, false);
-    EXPECT_NE(late->SetState(3, 0, true, false), 0u);
+    late->SetState(NODE_DORMANT, 0, false, false);
+    EXPECT_NE(late->SetState(NODE_SHOWN, 0, true, false), 0u);
     QNITEM::Destroy(late);
 }
 
@@ -258,7 +258,7 @@ TEST_F(PhysicsTest, ANodeRemovedFromItsContactGoesAtTheNextUpdateNotDuringTheSte
     auto* a = new Touchy(view.Root, "A", 0, QNCF_LEVEL_GAME | QNCF_BODY | QNCF_CONTACTS, 0, 0, &pa, 0);
     auto* b = new Touchy(view.Root, "B", 0, QNCF_LEVEL_GAME | QNCF_BODY | QNCF_CONTACTS, 0, 0, &pb, 0);
     for (auto [n, m] : {std::pair{a, &ma}, std::pair{b, &mb}}) {
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
         GiveShape(n, *m, 1);
     }
     b->RemoveOnTouch = true;
@@ -307,7 +307,7 @@ TEST_F(PhysicsTest, APairedPartRidesOnItsBodyAncestorWithoutTouchingIt)
     auto* ship = new GAMENODE(view.Root, "SHIP", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &at, 0);
     const QNMATRIX finAt = Translation(0, 1, 0);
     auto* fin = new GAMENODE(ship, "FIN", 0, QNCF_LEVEL_PLAIN, QNUF_PAIR_BODY, 1, &finAt, 0);
-    ship->SetState(3, 0, false, true);
+    ship->SetState(NODE_SHOWN, 0, false, true);
     GiveShape(ship, hullMesh, 1.5f);
     GiveShape(fin, finMesh, 1.0f);
     ASSERT_NE(fin->Model, nullptr);
@@ -344,7 +344,7 @@ TEST_F(PhysicsTest, ACarriedPartStaysOutOfPairsWithItsCarrierWhateverTheOrderOfT
     const QNMATRIX at = Translation(0, 0, 10);
     auto* ship = new GAMENODE(view.Root, "SHIP", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &at, 0);
     auto* sensor = new GAMENODE(ship, "SENSOR", 0, QNCF_LEVEL_PLAIN, QNUF_PAIR_PARENT, 1, nullptr, 0);
-    ship->SetState(3, 0, false, true);
+    ship->SetState(NODE_SHOWN, 0, false, true);
     // The carried part's model comes first, while the carrier has none yet.
     GiveShape(sensor, sensorMesh, 3.0f);
     GiveShape(ship, hullMesh, 1.5f);
@@ -356,8 +356,8 @@ TEST_F(PhysicsTest, ACarriedPartStaysOutOfPairsWithItsCarrierWhateverTheOrderOfT
     // Taking either out of the space and back (its pairs start enabled again) keeps the pair off.
     for (GAMENODE* n : {ship, sensor}) {
         SCOPED_TRACE(n == ship ? "the carrier" : "the carried part");
-        n->SetState(1, 0, false, false);
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_DORMANT, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
         ASSERT_NE(McdModelGetSpace(n->Model), nullptr);
         EXPECT_FALSE(PairEnabled(sensor, ship));
     }
@@ -375,7 +375,7 @@ TEST_F(PhysicsTest, APairSwitchedOffStaysOffWhicheverModelEntersTheSpaceLater)
     const QNMATRIX at = Translation(0, 0, 10);
     auto* ship = new GAMENODE(view.Root, "SHIP", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &at, 0);
     auto* seat = new GAMENODE(view.Root, "SEAT", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &at, 0);
-    ship->SetState(3, 0, false, true);
+    ship->SetState(NODE_SHOWN, 0, false, true);
     GiveShape(ship, hullMesh, 2.0f);
     GiveShape(seat, seatMesh, 1.0f);
     ASSERT_NE(seat->Model, nullptr);
@@ -383,14 +383,14 @@ TEST_F(PhysicsTest, APairSwitchedOffStaysOffWhicheverModelEntersTheSpaceLater)
 
     // Switched off while the seat is out of the space, then the seat is shown.
     seat->SetTreeCollision(ship, false);
-    seat->SetState(3, 0, false, true);
+    seat->SetState(NODE_SHOWN, 0, false, true);
     ASSERT_NE(McdModelGetSpace(seat->Model), nullptr);
     EXPECT_FALSE(PairEnabled(seat, ship));
 
     // Either side leaving and entering again, or the ship taking a new shape, keeps it off.
     for (GAMENODE* n : {ship, seat}) {
-        n->SetState(1, 0, false, false);
-        n->SetState(3, 0, false, false);
+        n->SetState(NODE_DORMANT, 0, false, false);
+        n->SetState(NODE_SHOWN, 0, false, false);
         EXPECT_FALSE(PairEnabled(seat, ship)) << n->Name().Text();
     }
     GiveShape(ship, hullMesh2, 2.5f);
@@ -406,8 +406,8 @@ TEST_F(PhysicsTest, APairSwitchedOffStaysOffWhicheverModelEntersTheSpaceLater)
 
     // Both moved to another view: their new bodies keep the pair off in the new world.
     QNVIEW other(nullptr);
-    ship->AttachWithState(other.Root, 3, 0, false, true);
-    seat->AttachWithState(other.Root, 3, 0, false, true);
+    ship->AttachWithState(other.Root, NODE_SHOWN, 0, false, true);
+    seat->AttachWithState(other.Root, NODE_SHOWN, 0, false, true);
     ASSERT_NE(seat->Model, nullptr);
     ASSERT_NE(ship->Model, nullptr);
     ASSERT_EQ(McdModelGetSpace(seat->Model), other.World->Space);
@@ -416,13 +416,13 @@ TEST_F(PhysicsTest, APairSwitchedOffStaysOffWhicheverModelEntersTheSpaceLater)
 
     // Switched on again, it stays on across a new entry; a gone partner is forgotten.
     seat->SetTreeCollision(ship, true);
-    seat->SetState(1, 0, false, false);
-    seat->SetState(3, 0, false, false);
+    seat->SetState(NODE_DORMANT, 0, false, false);
+    seat->SetState(NODE_SHOWN, 0, false, false);
     EXPECT_TRUE(PairEnabled(seat, ship));
     seat->SetTreeCollision(ship, false);
     QNITEM::Destroy(ship);
-    seat->SetState(1, 0, false, false);
-    seat->SetState(3, 0, false, false);
+    seat->SetState(NODE_DORMANT, 0, false, false);
+    seat->SetState(NODE_SHOWN, 0, false, false);
     EXPECT_NE(McdModelGetSpace(seat->Model), nullptr);
 }
 
@@ -472,21 +472,21 @@ TEST_F(PhysicsTest, AMovedNodeTakesANewDisabledBodyInItsNewViewsWorld)
     QNVIEW from(nullptr), to(nullptr);
     const QNMATRIX at = Translation(2, 0, 0);
     auto* n = new GAMENODE(from.Root, "N", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &at, 0);
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     GiveShape(n, mesh, 1);
     PhysicsBodyOf(n)->SetMass(2.0f);
     ASSERT_EQ(McdSpaceGetModelCount(from.World->Space), 1);
 
     // Moved dormant, the new body stays disabled; shown again, its model joins the space and
     // wakes it.
-    n->AttachWithState(to.Root, 1, 0, false, true);
+    n->AttachWithState(to.Root, NODE_DORMANT, 0, false, true);
     QNBODY* body = PhysicsBodyOf(n);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->World, to.World);
     EXPECT_FALSE(body->IsEnabled());
     EXPECT_FALSE(body->IsAttached());
     EXPECT_FLOAT_EQ(body->GetMass(), 2.0f);
-    n->SetState(3, 0, false, true);
+    n->SetState(NODE_SHOWN, 0, false, true);
     EXPECT_TRUE(body->IsEnabled());
     EXPECT_EQ(McdSpaceGetModelCount(from.World->Space), 0);
     EXPECT_EQ(McdSpaceGetModelCount(to.World->Space), 1);
@@ -503,7 +503,7 @@ TEST_F(PhysicsTest, AFixedPartPlacedOnAFixedParentGetsItsModelInWorldSpace)
     const QNMATRIX base = Turn(0.4f, 10, 0, 0), offset = Translation(0, 1, 0);
     auto* station = new GAMENODE(view.Root, "STATION", 0, QNCF_LEVEL_GAME, 0, 0, &base, 0);
     auto* part = new GAMENODE(station, "PART", 0, QNCF_LEVEL_PLAIN, 0, 1, &offset, 0);
-    station->SetState(3, 0, false, true);
+    station->SetState(NODE_SHOWN, 0, false, true);
     GiveShape(part, mesh, 1);
     EXPECT_EQ(part->BodyMode, 5);
     ExpectNear(part->GetWorldMatrix(), offset * base);
@@ -561,12 +561,12 @@ TEST_F(PhysicsTest, AMovedNodesRidingChildTakesItsModelIntoTheNewWorld)
     auto* ship = new GAMENODE(from.Root, "SHIP", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, nullptr, 0);
     const QNMATRIX finAt = Translation(0, 1, 0);
     auto* fin = new GAMENODE(ship, "FIN", 0, QNCF_LEVEL_PLAIN, 0, 1, &finAt, 0);
-    ship->SetState(3, 0, false, true);
+    ship->SetState(NODE_SHOWN, 0, false, true);
     GiveShape(ship, hullMesh, 1.5f);
     GiveShape(fin, finMesh, 1.0f);
     ASSERT_EQ(McdSpaceGetModelCount(from.World->Space), 2);
 
-    ship->AttachWithState(to.Root, 3, 0, false, true);
+    ship->AttachWithState(to.Root, NODE_SHOWN, 0, false, true);
     // Both models left the old space; the fin's rides on the ship's new body.
     EXPECT_EQ(McdSpaceGetModelCount(from.World->Space), 0);
     EXPECT_EQ(McdSpaceGetModelCount(to.World->Space), 2);

@@ -61,7 +61,7 @@ TEST_F(NodeSlotsTest, MeshInstanceFollowsState)
     n->SetMesh("quad");
     EXPECT_EQ(n->Mesh, &resources->FindMesh("quad")->Level(0));
     EXPECT_EQ(n->Instance, nullptr);  // dormant: no instance yet
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_NE(n->Instance, nullptr);
     EXPECT_EQ(viewport.MainList.ChildCount(), 1u);
     EXPECT_EQ(n->Instance->Mesh, &n->Mesh->Buffers);
@@ -70,14 +70,14 @@ TEST_F(NodeSlotsTest, MeshInstanceFollowsState)
     slottest::Placements()[n] = moved;
     n->UpdateInstance();  // a fixed instance takes the node's matrix in the engine's per-frame work
     EXPECT_EQ(n->Instance->World.Translation(), QNVEC3(3, 4, 5));
-    n->SetState(2, 1, false, false);
+    n->SetState(NODE_HIDDEN, 1, false, false);
     ASSERT_NE(n->Instance, nullptr);
     EXPECT_EQ(n->Instance->Visible, 0);
-    n->SetState(3, 1, false, false);
+    n->SetState(NODE_SHOWN, 1, false, false);
     EXPECT_EQ(n->Instance->Visible, 1);
     n->SetState(0, 0, false, false);
     EXPECT_EQ(n->Instance, nullptr);
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_NE(n->Instance, nullptr);
     n->SetMesh(nullptr);
     EXPECT_EQ(n->Instance, nullptr);
@@ -85,14 +85,14 @@ TEST_F(NodeSlotsTest, MeshInstanceFollowsState)
 
     // A screen node's instance is an overlay; a box-only mesh draws nothing.
     GAMENODE* s = NewNode(QNCF_LEVEL_GAME | QNCF_SCREEN);
-    s->SetState(3, 0, false, false);
+    s->SetState(NODE_SHOWN, 0, false, false);
     s->SetMesh("quad");
     EXPECT_EQ(viewport.OverlayList.ChildCount(), 1u);
     QNRESOURCES::MeshParams.Name = "box";
     QNRESOURCES::MeshParams.Args[1] = 4;
     resources->AddMeshBox();
     GAMENODE* b = NewNode();
-    b->SetState(3, 0, false, false);
+    b->SetState(NODE_SHOWN, 0, false, false);
     b->SetBoxMesh("box");
     ASSERT_NE(b->Mesh, nullptr);
     EXPECT_EQ(b->CollisionGroup, resources->FindMesh("box"));
@@ -114,7 +114,7 @@ public:
 TEST_F(NodeSlotsTest, InstanceFlagsFromNodeFlags)
 {
     auto* n = new HiddenNode(view->Root, "H", 0, QNCF_LEVEL_GAME | 0x200 | 0x80, 8 | 16, 0, nullptr, 0);
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     n->SetMesh("quad");
     ASSERT_NE(n->Instance, nullptr);
     EXPECT_EQ(n->Instance->Flags, std::uint32_t(QNRI_BILLBOARD | QNRI_NOSTATS | QNRI_APPEND));
@@ -142,7 +142,7 @@ TEST_F(NodeSlotsTest, DistanceLevelsByCameraDistance)
     GAMENODE* n = NewNode(QNCF_LEVEL_GAME | 0x800);
     n->LevelNear = 100;
     n->LevelFar = 400;
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     n->SetMesh("ball");
     QNMESHLIST* ball = resources->FindMesh("ball");
     EXPECT_EQ(n->MeshGroup, ball);
@@ -168,12 +168,12 @@ TEST_F(NodeSlotsTest, LightFollowsState)
     EXPECT_FLOAT_EQ(n->Light->Light.Range, 10.0f);
     n->AttachLight(true);
     EXPECT_EQ(n->Light->Slot, nullptr);  // dormant: no hardware slot
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_NE(n->Light->Slot, nullptr);
     EXPECT_EQ(n->Light->Enabled, 1);
-    n->SetState(2, 1, false, false);
+    n->SetState(NODE_HIDDEN, 1, false, false);
     EXPECT_EQ(n->Light->Enabled, 0);
-    n->SetState(3, 1, false, false);
+    n->SetState(NODE_SHOWN, 1, false, false);
     EXPECT_EQ(n->Light->Enabled, 1);
     n->SetLightOn(false);
     EXPECT_EQ(n->Light->Enabled, 0);
@@ -201,16 +201,16 @@ TEST_F(NodeSlotsTest, SoundFollowsState)
     n->PlaySound(-1);
     EXPECT_FALSE(n->Sound->IsPlaying());  // dormant nodes stay silent
     EXPECT_EQ(n->Looping, 1);
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     EXPECT_TRUE(n->Sound->IsPlaying());
-    n->SetState(2, 1, false, false);
+    n->SetState(NODE_HIDDEN, 1, false, false);
     EXPECT_FALSE(n->Sound->IsPlaying());
-    n->SetState(3, 1, false, false);
+    n->SetState(NODE_SHOWN, 1, false, false);
     EXPECT_TRUE(n->Sound->IsPlaying());
     n->StopSound();
     EXPECT_FALSE(n->Sound->IsPlaying());
-    n->SetState(2, 1, false, false);
-    n->SetState(3, 1, false, false);
+    n->SetState(NODE_HIDDEN, 1, false, false);
+    n->SetState(NODE_SHOWN, 1, false, false);
     EXPECT_FALSE(n->Sound->IsPlaying());  // stopped sounds do not come back
     QNITEM::Destroy(scene);
     scene = nullptr;
@@ -236,7 +236,7 @@ TEST_F(NodeSlotsTest, AStillNodesSoundPlaysWhereTheNodeStands)
     QNMATRIX at;
     at.SetTranslation(40.0f, -3.0f, 12.0f);
     NodeSetTransform(n, at);
-    n->SetState(3, 0, false, false);
+    n->SetState(NODE_SHOWN, 0, false, false);
     n->PlaySound(-1);
     const float* p = n->Sound->Params().position;
     EXPECT_FLOAT_EQ(p[0], 40.0f);
@@ -244,8 +244,8 @@ TEST_F(NodeSlotsTest, AStillNodesSoundPlaysWhereTheNodeStands)
     EXPECT_FLOAT_EQ(p[2], 12.0f);
     at.SetTranslation(-7.0f, 2.0f, 5.0f);
     NodeSetTransform(n, at);
-    n->SetState(2, 1, false, false);
-    n->SetState(3, 1, false, false);
+    n->SetState(NODE_HIDDEN, 1, false, false);
+    n->SetState(NODE_SHOWN, 1, false, false);
     EXPECT_TRUE(n->Sound->IsPlaying());
     EXPECT_FLOAT_EQ(n->Sound->Params().position[0], -7.0f);
     EXPECT_FLOAT_EQ(n->Sound->Params().position[2], 5.0f);
@@ -270,12 +270,12 @@ TEST_F(NodeSlotsTest, ALevelWithoutVerticesDropsItsInstanceAfterTheDrawWalk)
     ASSERT_FALSE(ball->Level(3).HasVertices());
 
     GAMENODE* near = NewNode();
-    near->SetState(3, 0, false, false);
+    near->SetState(NODE_SHOWN, 0, false, false);
     near->SetMesh("quad");
     GAMENODE* far = NewNode(QNCF_LEVEL_GAME | 0x800);
     far->LevelNear = 100;
     far->LevelFar = 400;
-    far->SetState(3, 0, false, false);
+    far->SetState(NODE_SHOWN, 0, false, false);
     far->SetMesh("ball");
     ASSERT_NE(far->Instance, nullptr);
     QNWEAK<QNITEM> farItem(far->Instance);

@@ -65,32 +65,32 @@ TEST_F(NodeTest, StateVoteRule)
 {
     auto* parent = new PROBENODE(root, "P", &log);
     auto* child = new PROBENODE(parent, "C", &log);
-    child->SetState(3, 0, false, false);
-    parent->SetState(3, 0, false, false);
+    child->SetState(NODE_SHOWN, 0, false, false);
+    parent->SetState(NODE_SHOWN, 0, false, false);
     EXPECT_EQ(parent->State, 3);
     EXPECT_EQ(child->State, 3);
 
     // Votes (3, 3, 3, 2) give 2 whatever the ancestors say.
-    child->SetState(2, 3, false, false);
+    child->SetState(NODE_HIDDEN, 3, false, false);
     EXPECT_EQ(child->State, 2);
-    child->SetState(3, 3, false, false);
+    child->SetState(NODE_SHOWN, 3, false, false);
 
     // All votes 3 under a hidden ancestor: hidden; under a dormant one: dormant.
-    parent->SetState(2, 1, false, false);
+    parent->SetState(NODE_HIDDEN, 1, false, false);
     EXPECT_EQ(parent->State, 2);
     EXPECT_EQ(child->State, 2);
     EXPECT_EQ(child->ComputeState(), 2);
     parent->SetState(0, 1, false, false);
     EXPECT_EQ(child->State, 0);
-    parent->SetState(3, 1, false, false);
+    parent->SetState(NODE_SHOWN, 1, false, false);
     EXPECT_EQ(child->State, 3);
 
     // A low vote of the node beats a higher ancestor state.
-    child->SetState(1, 2, false, false);
+    child->SetState(NODE_DORMANT, 2, false, false);
     EXPECT_EQ(child->State, 1);
 
     // Recursive votes reach every game node of the subtree.
-    parent->SetState(3, 2, false, true);
+    parent->SetState(NODE_SHOWN, 2, false, true);
     EXPECT_EQ(child->Votes[2], 3);
     EXPECT_EQ(child->State, 3);
 }
@@ -102,16 +102,16 @@ TEST_F(NodeTest, HidingTheViewRootHidesTheViewOnceEach)
     auto* c = new PROBENODE(root, "C", &log);
     for (GAMENODE* n : {static_cast<GAMENODE*>(a), static_cast<GAMENODE*>(b),
                         static_cast<GAMENODE*>(c)})
-        n->SetState(3, 0, false, false);
-    c->SetState(2, 2, false, false); // C hides itself
+        n->SetState(NODE_SHOWN, 0, false, false);
+    c->SetState(NODE_HIDDEN, 2, false, false); // C hides itself
     log.clear();
 
-    root->SetState(2, 3, false, false);
+    root->SetState(NODE_HIDDEN, 3, false, false);
     EXPECT_EQ(log, (Log{"A:S32", "B:S32"})); // C was hidden already: no change reported
     EXPECT_EQ(b->State, 2);
 
     log.clear();
-    root->SetState(3, 3, false, false);
+    root->SetState(NODE_SHOWN, 3, false, false);
     EXPECT_EQ(log, (Log{"A:S23", "B:S23"}));
     EXPECT_EQ(c->State, 2); // its own vote still hides it
     EXPECT_EQ(a->Votes[3], 3); // the ancestor never touched the children's votes
@@ -131,24 +131,24 @@ TEST_F(NodeTest, CheckedStateChangeAsksForOverlaps)
     };
 
     overlapAnswer = blocker;
-    EXPECT_NE(node->SetState(3, 0, true, false), 0u);
+    EXPECT_NE(node->SetState(NODE_SHOWN, 0, true, false), 0u);
     EXPECT_EQ(node->State, 0);     // refused: state and vote put back
     EXPECT_EQ(node->Votes[0], 0);
     EXPECT_EQ(askedRoot, root);
 
     // Going dormant is never refused.
-    EXPECT_EQ(node->SetState(1, 0, true, false), 0u);
+    EXPECT_EQ(node->SetState(NODE_DORMANT, 0, true, false), 0u);
     EXPECT_EQ(node->State, 1);
 
     overlapAnswer = nullptr;
-    EXPECT_EQ(node->SetState(3, 0, true, false), 0u);
+    EXPECT_EQ(node->SetState(NODE_SHOWN, 0, true, false), 0u);
     EXPECT_EQ(node->State, 3);
 
     // Class flag 32 skips the test.
     auto* ghost = new PROBENODE(root, "G", &log, QNCF_LEVEL_GAME | QNCF_NOCONTACT);
     ghost->Model = reinterpret_cast<McdModel*>(&dummy);
     overlapAnswer = blocker;
-    EXPECT_EQ(ghost->SetState(3, 0, true, false), 0u);
+    EXPECT_EQ(ghost->SetState(NODE_SHOWN, 0, true, false), 0u);
     EXPECT_EQ(ghost->State, 3);
     node->Model = nullptr;
     ghost->Model = nullptr;
@@ -273,10 +273,10 @@ TEST_F(NodeTest, AttachWithStateMovesListsToTheNewView)
     QNVIEW* second = scene->GetView(1);
     auto* a = new PROBENODE(root, "A", &log);
     auto* a1 = new PROBENODE(a, "A1", &log, QNCF_LEVEL_PLAIN);
-    a->SetState(3, 0, false, false);
+    a->SetState(NODE_SHOWN, 0, false, false);
     const std::uint32_t before = view->NodeCount;
 
-    EXPECT_EQ(a->AttachWithState(second->Root, 3, 0, false, false), 0u);
+    EXPECT_EQ(a->AttachWithState(second->Root, NODE_SHOWN, 0, false, false), 0u);
     EXPECT_EQ(a->Parent(), second->Root);
     EXPECT_EQ(a->View, second);
     EXPECT_EQ(a1->View, second);
@@ -300,7 +300,7 @@ TEST_F(NodeTest, NodesMovedWithinTheListAreVisitedOncePerPass)
     auto* b = new PROBENODE(root, "B", &log);
     auto* holder = new PROBENODE(root, "H", &log, QNCF_LEVEL_GAME);
     // A re-attaches itself in the same view every update: it moves to the end of the list.
-    a->onUpdate = [holder](PROBENODE* self) { self->AttachWithState(holder, 3, 0, false, false); };
+    a->onUpdate = [holder](PROBENODE* self) { self->AttachWithState(holder, NODE_SHOWN, 0, false, false); };
     // B, the last node, leaves the list and spawns a node: the newcomer still runs this pass.
     b->onUpdate = [this](PROBENODE* self) {
         self->DisableUpdate();

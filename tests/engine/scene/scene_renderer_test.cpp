@@ -102,7 +102,7 @@ TEST_F(SceneRendererTest, ViewsGetCamerasAndTheWalkDrawsTheActiveViewsQueue)
     Placements()[ball] = at;
     ball->SetColour("fullbright");
     ball->SetMesh("ball");
-    ball->SetState(3, 0, false, false);
+    ball->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_NE(ball->Instance, nullptr);
 
     scene->Background[0] = 0.0f;

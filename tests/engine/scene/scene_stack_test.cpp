@@ -21,7 +21,7 @@ public:
     {
         Add("enter");
         node = new PROBENODE(GetView(0)->Root, "N", nullptr);
-        node->SetState(3, 0, false, false);
+        node->SetState(NODE_SHOWN, 0, false, false);
     }
     void Update() override { Add("update"); }
     void Leave() override { Add("leave"); }
@@ -364,8 +364,8 @@ TEST_F(SceneStackTest, HidingSurvivesANodeThatDeletesItselfOnTheChange)
     Log nodes;
     auto* doomed = new PROBENODE(a->GetView(0)->Root, "D", &nodes);
     auto* after = new PROBENODE(a->GetView(0)->Root, "E", &nodes);
-    doomed->SetState(3, 0, false, false);
-    after->SetState(3, 0, false, false);
+    doomed->SetState(NODE_SHOWN, 0, false, false);
+    after->SetState(NODE_SHOWN, 0, false, false);
     struct SELFDELETE : PROBENODE {
         using PROBENODE::PROBENODE;
         void OnStateChanged(std::int32_t, std::int32_t newState) override
@@ -375,7 +375,7 @@ TEST_F(SceneStackTest, HidingSurvivesANodeThatDeletesItselfOnTheChange)
         }
     };
     auto* quitter = new SELFDELETE(doomed, "Q", &nodes);
-    quitter->SetState(3, 0, false, false);
+    quitter->SetState(NODE_SHOWN, 0, false, false);
     QNWEAK<QNNODE> q(quitter);
     nodes.clear();
 

@@ -221,9 +221,9 @@ TEST_F(TextTest, GlowNodeVotesAndFades)
     auto* camera = new GAMENODE(view->Root, "CAM", 0, QNCF_LEVEL_GAME, 0, 0, nullptr, 0);
     view->CurrentNode = camera;
     auto* holder = new GAMENODE(view->Root, "HOLDER", 0, QNCF_LEVEL_GAME, 0, 0, nullptr, 0);
-    holder->SetState(3, 0, false, true);
+    holder->SetState(NODE_SHOWN, 0, false, true);
     auto* g = new QNGLOW(holder, nullptr, float(std::numbers::pi / 4), 0.1f, 1.0f, "flare", "font");
-    g->SetState(3, 0, false, true);
+    g->SetState(NODE_SHOWN, 0, false, true);
     ASSERT_NE(g->Glow, nullptr);
     EXPECT_EQ(g->Glow->Material, resources->FindMaterial("alpha"));
 
@@ -240,7 +240,7 @@ TEST_F(TextTest, GlowNodeVotesAndFades)
     EXPECT_EQ(g->Outside, 1);
     EXPECT_EQ(g->State, 2);
     // A hidden parent stops the update.
-    holder->SetState(2, 1, false, false);
+    holder->SetState(NODE_HIDDEN, 1, false, false);
     at.SetTranslation(0, 0, 20);
     slottest::Placements()[camera] = at;
     g->Update();

@@ -6,7 +6,7 @@
 #include "game/screens/store_catalogues.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "tests/game/vehicles/ship_fixture.h"
 
 namespace {

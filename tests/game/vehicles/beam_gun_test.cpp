@@ -25,7 +25,7 @@ DAMAGEABLE* Block(SITE* site, std::int32_t kind, const QNVEC3& from, float dista
     block->SetBoxMesh("rec_canister_coll");
     block->SetMaxima(100.0f, 100.0f);
     block->ViewIndex = 3;
-    block->SetState(3, 0, false, true);
+    block->SetState(NODE_SHOWN, 0, false, true);
     return block;
 }
 

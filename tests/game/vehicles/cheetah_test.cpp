@@ -168,7 +168,7 @@ TEST_F(WeaponTest, AMissileHittingAnAsteroidExplodesAndDamagesNothing)
     rock->SetTexture("cheetah_missile");
     rock->SetBoxMesh("rec_canister_coll");
     rock->SetScale(100000.0f, 1.0f);
-    rock->SetState(3, 0, false, true);
+    rock->SetState(NODE_SHOWN, 0, false, true);
     const float before = ship->Ballistic;
     Frames(30);
     ship->FireSelectedWeapon();
@@ -237,7 +237,7 @@ TEST_F(WeaponTest, CanistersDropBehindAndGoOffOnlyForEnemiesAndMissiles)
     QNMATRIX from;
     from.SetTranslationV(other->GetWorldMatrix().Translation() + QNVEC3(0, 3, -14));
     QNWEAK<MISSILE> missile = new MISSILE(sites[0], &from);
-    missile->SetState(3, 0, false, true);
+    missile->SetState(NODE_SHOWN, 0, false, true);
     for (int i = 0; i < 60 && other.Get(); ++i)
         Frame();
     EXPECT_EQ(other.Get(), nullptr);

@@ -69,7 +69,7 @@ TEST_F(ChipperTest, AChippedOreRockHandsItsOreToTheShipOnce)
     at.SetTranslation(-1.3f, -0.15f, 30.0f);  // in line with the first (left) muzzle
     at = at * ship->GetWorldMatrix();
     auto* ore = new ORE(scene->GetView(0)->Root, 1, 2, at, 0);  // Blue Hexine, placed in world axes
-    ore->SetState(3, 0, false, true);
+    ore->SetState(NODE_SHOWN, 0, false, true);
 
     ship->FireSelectedWeapon();
     std::vector<GAMENODE*> chippers = Under("CHIPPER");
@@ -138,7 +138,7 @@ TEST_F(ChipperTest, ARockIsStruckWhateverTheDistanceBetweenFrames)
         at.SetTranslation(-1.3f, -0.15f, 20.0f + 0.07f * float(i));
         at = at * ship->GetWorldMatrix();
         QNWEAK<ORE> ore = new ORE(scene->GetView(0)->Root, 1, 2, at, 0);
-        ore->SetState(3, 0, false, true);
+        ore->SetState(NODE_SHOWN, 0, false, true);
         ship->FireSelectedWeapon();
         ASSERT_EQ(Under("CHIPPER").size(), 1u);
         QNWEAK<CHIPPER> chipper = static_cast<CHIPPER*>(Under("CHIPPER")[0]);

@@ -44,15 +44,15 @@ protected:
             const QNMATRIX p = Translation(float(i - 2) * kPartSide, i == 5 ? kPartSide : 0.0f, 0);
             auto* part = new GAMENODE(station, "PART", kinds[i], QNCF_LEVEL_GAME, 0, 1, &p, 0);
             part->SetBoxMesh("partbox");
-            part->SetState(3, 0, false, false);
+            part->SetState(NODE_SHOWN, 0, false, false);
             QNBOX box;
             part->GetTreeBounds(box, true, false);
             PathPlanner(0)->AddBox(box);
             parts.push_back(part);
         }
-        site->SetState(3, 0, false, false);
+        site->SetState(NODE_SHOWN, 0, false, false);
         crew = new CREW(site, station, 0);
-        crew->SetState(3, 0, false, false);
+        crew->SetState(NODE_SHOWN, 0, false, false);
     }
     void TearDown() override
     {

@@ -32,7 +32,7 @@ TEST_F(EffectsTest, AnExplosionOutlivesItsAnimationUntilItsSoundEnds)
     QNMATRIX at;
     at.SetTranslation(0, 0, 20);
     auto* boom = new EXPLOSION(root, 8.0f, &at, 7);
-    boom->SetState(3, 0, false, true);
+    boom->SetState(NODE_SHOWN, 0, false, true);
     QNWEAK<EXPLOSION> alive(boom);
     ASSERT_NE(boom->Stages->Stages[0].Texture, nullptr);
     EXPECT_EQ(boom->Stages->Stages[0].Texture, &scene->Resources.FindTexture("explosion", 2)->Texture);
@@ -57,7 +57,7 @@ TEST_F(EffectsTest, TheTunnelReportsItsMidpointOnTimeAndItsEndAfterTheLastFrame)
 {
     std::uint8_t cockpitShown = 0;
     auto* tunnel = new INSIDEHYPERSPACE(root, nullptr, &cockpitShown);
-    tunnel->SetState(3, 0, false, true);
+    tunnel->SetState(NODE_SHOWN, 0, false, true);
     Frame();
     EXPECT_EQ(tunnel->Sound.Plays, 1u);
     // Frame 15 of the first run (0.6 s) shows as 14 while the cockpit is hidden.
@@ -72,7 +72,7 @@ TEST_F(EffectsTest, TheTunnelReportsItsMidpointOnTimeAndItsEndAfterTheLastFrame)
 
     // A second tunnel with long frames (0.2 s): the midpoint shows at the first frame past 0.66 s.
     auto* slow = new INSIDEHYPERSPACE(root, nullptr, &cockpitShown);
-    slow->SetState(3, 0, false, true);
+    slow->SetState(NODE_SHOWN, 0, false, true);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(slow->Midpoint) << i;
         Stall(0.2);
@@ -95,7 +95,7 @@ TEST_F(EffectsTest, TheTunnelReportsItsMidpointOnTimeAndItsEndAfterTheLastFrame)
 TEST_F(EffectsTest, TheFlashRemovesItselfAfterItsLifetime)
 {
     auto* flash = new OUTSIDEHYPERSPACE(root, nullptr, 12.0f, 10.0f);
-    flash->SetState(3, 0, false, true);
+    flash->SetState(NODE_SHOWN, 0, false, true);
     QNWEAK<OUTSIDEHYPERSPACE> alive(flash);
     Frames(100);  // 1.67 s
     ASSERT_TRUE(alive);

@@ -146,7 +146,7 @@ TEST_F(ShipTest, TheEjectionSeatFlickersPlaysOnceFlashesAndGoes)
     QNNODE* root = scene->GetView(0)->Root;
     auto* seat = new EJECTIONSEAT(root, &out, 0);
     seat->SetTreeCollision(ship, false);
-    seat->SetState(3, 0, false, true);
+    seat->SetState(NODE_SHOWN, 0, false, true);
     seat->Launch(ship);
     QNWEAK<EJECTIONSEAT> alive(seat);
     const float y0 = seat->GetWorldMatrix().Translation().y;
@@ -182,14 +182,14 @@ TEST_F(ShipTest, ASeatSkippingTheFirstFlickerNeverPlaysItsSound)
 {
     QNNODE* root = scene->GetView(0)->Root;
     auto* seat = new EJECTIONSEAT(root, nullptr, 0);
-    seat->SetState(3, 0, false, true);
+    seat->SetState(NODE_SHOWN, 0, false, true);
     Frame();
     Stall(1.2);  // from below 1.0 s straight past 1.1 s
     Frame();
     Frames(10);
     EXPECT_EQ(seat->SoundPlays, 0u);
     // Hidden before 3.5 s: no flash, still gone at 4.5 s.
-    seat->SetState(2, 0, false, false);
+    seat->SetState(NODE_HIDDEN, 0, false, false);
     QNWEAK<EJECTIONSEAT> alive(seat);
     Stall(3.3);
     Frames(2);

@@ -40,6 +40,7 @@ protected:
         ViewTurns[0].Create(30);
         STATION::Install();
         FREIGHTER::Install();
+        CargoLinks = FREIGHTER::Links();
         MakeScene(
             [](QNRESOURCES& r) {
                 SITE::RegisterMedia(r);
@@ -57,7 +58,7 @@ protected:
         owner = std::make_unique<COMPANY>(0, 0, table, scene);
         site = owner->Site();
         ASSERT_NE(site, nullptr);
-        site->SetState(3, 0, false, false);
+        site->SetState(NODE_SHOWN, 0, false, false);
         station = dynamic_cast<STATION*>(site->Station.Get());
         ASSERT_NE(station, nullptr);
         station->Marker = new ARROW(station, 0);
@@ -261,7 +262,7 @@ TEST_F(CargoSiteTest, AFreighterWhosePlaceIsTakenRetriesEverySecond)
     QNMATRIX at = f->GetWorldMatrix();
     auto* block = new GAMENODE(site, "BLOCK", 10, QNCF_LEVEL_GAME, 0, 0, &at, 0);
     block->SetMesh("headq");
-    block->SetState(3, 0, false, true);
+    block->SetState(NODE_SHOWN, 0, false, true);
     RunUntil([&] { return port->Present(); }, 11.0);
     Step();
     EXPECT_EQ(f->Docking(), DOCKINGSTATE::ARRIVING);

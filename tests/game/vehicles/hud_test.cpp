@@ -34,10 +34,10 @@ protected:
         }, 1);
         root = scene->GetView(0)->Root;
         viewer = new GAMENODE(root, "VIEWER", 1, 0x2000004, 0, 0, &QNMATRIX::Identity, 0);
-        viewer->SetState(3, 0, false, true);
+        viewer->SetState(NODE_SHOWN, 0, false, true);
         scene->GetView(0)->CurrentNode = viewer;
         hud = new SUITHUD(root);
-        hud->SetState(3, 0, false, true);
+        hud->SetState(NODE_SHOWN, 0, false, true);
         // Markers and locators project through the display's last view and projection: draw
         // once so that they are this scene's, not those a test before left behind.
         scene->FieldOfView = 1.0f;
@@ -97,7 +97,7 @@ TEST_F(HudTest, PanelsHideTheClutterAndRankStably)
     hud->ShowPanel(true, hud->Ranking);
     EXPECT_TRUE(Shown(hud->Ranking));
     RANKINGDISPLAY other(root);
-    other.SetState(3, 0, false, false);
+    other.SetState(NODE_SHOWN, 0, false, false);
     hud->ShowPanel(true, &other);
     EXPECT_FALSE(Shown(hud->Ranking));
     EXPECT_TRUE(Shown(&other));
@@ -120,11 +120,11 @@ TEST_F(HudTest, LocatorAimAndTargetLoss)
     EXPECT_FALSE(std::isnan(turn));
 
     auto* target = new GAMENODE(root, "TARGET", 1, 0x2000004, 0, 0, &QNMATRIX::Identity, 0);
-    target->SetState(3, 0, false, true);
+    target->SetState(NODE_SHOWN, 0, false, true);
     target->SetTranslation(QNVEC3(300, 0, 0));  // to the right
     const float green[3] = {0, 1, 0};
     LOCATOR* locator = AddLocator(hud->LocatorManager, nullptr, 90.0f, green);
-    locator->SetState(3, 0, false, true);
+    locator->SetState(NODE_SHOWN, 0, false, true);
     Frame();
     EXPECT_FALSE(Shown(locator));  // nothing to point at
     locator->SetTarget(target);
@@ -144,11 +144,11 @@ TEST_F(HudTest, RangedMarkerBlinksInRangeAndGoesWithItsTarget)
     // The target has a shape, so that its box is where it is (a node without one has none).
     auto* target = new GAMENODE(root, "TARGET", 1, 0x2000004, 0, 0, &QNMATRIX::Identity, 0);
     target->SetMesh("hud_marker_small");
-    target->SetState(3, 0, false, true);
+    target->SetState(NODE_SHOWN, 0, false, true);
     MARKER* marker = AddMarker(hud->MarkerManager, target, 1, 0.0f);
     ASSERT_NE(dynamic_cast<RANGEDMARKER*>(marker), nullptr);
     EXPECT_EQ(FindMarker(hud->MarkerManager, target), marker);
-    marker->SetState(3, 0, false, true);
+    marker->SetState(NODE_SHOWN, 0, false, true);
 
     auto visibleShare = [&](float distance) {
         target->SetTranslation(QNVEC3(0, 0, distance));

@@ -40,7 +40,7 @@ TEST_F(ShipTest, ThePlayersJumpWaitsForTheTunnelAndMovesTheShipIntoTheDestinatio
     QNVIEW* from = scene->GetView(0);
     QNVIEW* to = scene->GetView(1);
     auto* stars = new STARS(sites[0], QNMATRIX());
-    stars->SetState(3, 0, false, true);
+    stars->SetState(NODE_SHOWN, 0, false, true);
     ship->Stars = stars;
     ship->Throttle = 1.0f;
     Frames(30);
@@ -172,7 +172,7 @@ TEST_F(ShipTest, AShipThatJumpedToAnUnseenSiteIsShownWhenThePlayerArrivesThere)
 {
     // As in a game: only the player's site is shown.
     for (std::uint32_t i = 1; i < 4; ++i)
-        sites[i]->SetState(2, 0, false, false);
+        sites[i]->SetState(NODE_HIDDEN, 0, false, false);
     COLLSHIP* player = Ship(0, 0, QNVEC3(0, 0, 0), VIEWMODE_INSIDE);
     COLLSHIP* other = Ship(0, 2, QNVEC3(60, 0, 0), VIEWMODE_OUTSIDE);
     Frame();

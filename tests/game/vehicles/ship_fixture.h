@@ -77,6 +77,37 @@ public:
     QNNODE* Home = nullptr;
 };
 
+/// The media of collector ships at sites: the sites, the portal, debris, sky, console font, HUDs,
+/// the ship, its ejection seat, explosions and the hyperspace effects.
+inline void RegisterShipMedia(QNRESOURCES& r)
+{
+    SITE::RegisterMedia(r);
+    RegisterPortalMedia(r);  // the player company's portal
+    DEBRISFIELD::RegisterMedia(r);  // a destroyed ship's pieces
+    RegisterSkyMedia(r);
+    RegisterConsoleFont(r);
+    HUD::LoadResources(r);
+    SHIPHUD::LoadResources(r);
+    COLLSHIP::LoadResources(r);
+    EJECTIONSEAT::LoadResources(r);
+    EXPLOSION::LoadResources(r);
+    INSIDEHYPERSPACE::LoadResources(r);
+    OUTSIDEHYPERSPACE::LoadResources(r);
+    // Registered by the HUD loaders when they carry them.
+    QNSOUNDPARAMS& s = QNRESOURCES::SoundParams;
+    const char* sounds[3][2] = {{"stationcollision", "media\\vehicles\\exterior\\sounds\\collision.wav"},
+                                {"othercollision", "media\\general\\sounds\\bump.wav"},
+                                {"orecollected", "media\\vehicles\\hud\\ship\\sounds\\orecollected.wav"}};
+    for (auto& k : sounds) {
+        if (r.Sounds.FindChild(k[0]))
+            continue;
+        s = QNSOUNDPARAMS();
+        s.Name = k[0];
+        s.File = k[1];
+        r.AddSound();
+    }
+}
+
 class PLAINWEAPON : public SHIPWEAPON {
 public:
     PLAINWEAPON(QNNODE* ship, std::uint32_t type, bool player, std::uint32_t view)
@@ -113,37 +144,11 @@ protected:
         SHIPWEAPON::SetMaker(73, &MakePlain<73>);
         SHIPWEAPON::SetMaker(74, &MakePlain<74>);
         COLLSHIP::HudMaker = [](COLLSHIP* ship) -> SHIPHUDLINK* { return new RECORDINGHUD(ship); };
-        MakeScene([](QNRESOURCES& r) {
-            SITE::RegisterMedia(r);
-            RegisterPortalMedia(r);  // the player company's portal
-            DEBRISFIELD::RegisterMedia(r);  // a destroyed ship's pieces
-            RegisterSkyMedia(r);
-            RegisterConsoleFont(r);
-            HUD::LoadResources(r);
-            SHIPHUD::LoadResources(r);
-            COLLSHIP::LoadResources(r);
-            EJECTIONSEAT::LoadResources(r);
-            EXPLOSION::LoadResources(r);
-            INSIDEHYPERSPACE::LoadResources(r);
-            OUTSIDEHYPERSPACE::LoadResources(r);
-            // Registered by the HUD loaders when they carry them.
-            QNSOUNDPARAMS& s = QNRESOURCES::SoundParams;
-            const char* sounds[3][2] = {{"stationcollision", "media\\vehicles\\exterior\\sounds\\collision.wav"},
-                                        {"othercollision", "media\\general\\sounds\\bump.wav"},
-                                        {"orecollected", "media\\vehicles\\hud\\ship\\sounds\\orecollected.wav"}};
-            for (auto& k : sounds) {
-                if (r.Sounds.FindChild(k[0]))
-                    continue;
-                s = QNSOUNDPARAMS();
-                s.Name = k[0];
-                s.File = k[1];
-                r.AddSound();
-            }
-        });
+        MakeScene(&RegisterShipMedia);
         scene->ViewMask = 1;
         for (std::uint32_t i = 0; i < 4; ++i) {
             sites[i] = new SITE(scene->GetView(i)->Root, i, i);
-            sites[i]->SetState(3, 0, false, true);
+            sites[i]->SetState(NODE_SHOWN, 0, false, true);
         }
     }
     void TearDown() override

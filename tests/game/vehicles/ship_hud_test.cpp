@@ -16,6 +16,7 @@
 #include "game/vehicles/money_display.h"
 #include "game/vehicles/ranking_display.h"
 #include "game/vehicles/ship_hud.h"
+#include "game/world/key_table.h"
 #include "game/vehicles/site_indicator.h"
 #include "game/world/work_order.h"
 #include "tests/game/game_test_util.h"
@@ -34,9 +35,9 @@ protected:
         }, 1);
         QNINPUTMAP::Create(93);
         ship = new GAMENODE(scene->GetView(0)->Root, "SHIP", 1, 0x2000004, 0, 0, &QNMATRIX::Identity, 0);
-        ship->SetState(3, 0, false, true);
+        ship->SetState(NODE_SHOWN, 0, false, true);
         hud = new SHIPHUD(ship);
-        hud->SetState(3, 0, false, true);
+        hud->SetState(NODE_SHOWN, 0, false, true);
     }
     void TearDown() override
     {
@@ -138,7 +139,7 @@ TEST_F(ShipHudTest, WorkOrderIconsPanelAndKey)
     hud->SetOreMask((1u << OreCell(0, 0)) | (1u << OreCell(1, 1)));
     EXPECT_FALSE(hud->OrderIcons[0]->Blinking);
     EXPECT_FALSE(hud->OrderIcons[1]->Blinking);
-    Press(SHIPHUD::kActionWorkOrder);
+    Press(ACT_WORK_ORDER);
     EXPECT_EQ(hud->ShownOrder, 1u);
     EXPECT_TRUE(Shown(hud->WorkOrder));
     EXPECT_FALSE(Shown(hud->LowerLine));
@@ -150,27 +151,27 @@ TEST_F(ShipHudTest, WorkOrderIconsPanelAndKey)
     EXPECT_NE(std::string(hud->WorkOrder->ValueText).find(" MILLION"), std::string::npos);
 
     // The key steps order 1, order 2, none.
-    Press(SHIPHUD::kActionWorkOrder);
+    Press(ACT_WORK_ORDER);
     EXPECT_EQ(hud->ShownOrder, 2u);
     EXPECT_STREQ(hud->WorkOrder->Lines[0].Name, "Yellow Oglamite");
-    Press(SHIPHUD::kActionWorkOrder);
+    Press(ACT_WORK_ORDER);
     EXPECT_EQ(hud->ShownOrder, 0u);
     EXPECT_FALSE(Shown(hud->WorkOrder));
     EXPECT_TRUE(Shown(hud->LowerLine));
 
     // Escape with an order shown closes it and is taken; without one it passes through.
-    Press(SHIPHUD::kActionWorkOrder);
-    QNINPUTMAP::Binding(SHIPHUD::kActionEscape)->Value = 1.0f;
+    Press(ACT_WORK_ORDER);
+    QNINPUTMAP::Binding(ACT_ESCAPE)->Value = 1.0f;
     hud->CycleWorkOrder();
     EXPECT_EQ(hud->ShownOrder, 0u);
-    EXPECT_EQ(QNINPUTMAP::Value(SHIPHUD::kActionEscape), 0.0f);
-    QNINPUTMAP::Binding(SHIPHUD::kActionEscape)->Value = 1.0f;
+    EXPECT_EQ(QNINPUTMAP::Value(ACT_ESCAPE), 0.0f);
+    QNINPUTMAP::Binding(ACT_ESCAPE)->Value = 1.0f;
     hud->CycleWorkOrder();
-    EXPECT_EQ(QNINPUTMAP::Value(SHIPHUD::kActionEscape), 1.0f);
-    QNINPUTMAP::Binding(SHIPHUD::kActionEscape)->Value = 0.0f;
+    EXPECT_EQ(QNINPUTMAP::Value(ACT_ESCAPE), 1.0f);
+    QNINPUTMAP::Binding(ACT_ESCAPE)->Value = 0.0f;
 
     // Showing the ranking while an order is shown resets the shown order.
-    Press(SHIPHUD::kActionWorkOrder);
+    Press(ACT_WORK_ORDER);
     hud->ShowPanel(true, hud->Ranking);
     EXPECT_EQ(hud->ShownOrder, 0u);
     hud->ShowPanel(false, nullptr);

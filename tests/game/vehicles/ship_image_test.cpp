@@ -26,7 +26,7 @@ protected:
         auto* block = new GAMENODE(sites[0], "STATION", 10, QNCF_LEVEL_GAME, 0, 0, &place, 0);
         block->SetColour("white");
         block->SetMesh("headq");
-        block->SetState(3, 0, false, true);
+        block->SetState(NODE_SHOWN, 0, false, true);
         return block;
     }
     // Writes the frame as a PPM when SHIP_IMAGE_DIR names a folder (for looking at it).

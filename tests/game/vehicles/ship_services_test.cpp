@@ -110,7 +110,7 @@ TEST_F(ShipTest, TheMissileWarningFollowsTheNearestMissileHomingOnTheShip)
         at = at * ship->GetWorldMatrix();
         auto* m = new MISSILE(site, &at);
         m->Target = target;
-        m->SetState(3, 0, false, true);
+        m->SetState(NODE_SHOWN, 0, false, true);
         return m;
     };
     // Beyond 100 units the meter stays empty; one on the rival does not count.

@@ -52,7 +52,7 @@ TEST_F(SiteViewTest, FromTheStationTheOreFieldAndTheSunShowAgainstTheStars)
     auto* site = new SITE(view->Root, 0, 0);
     const QNMATRIX siteWorld = site->GetWorldMatrix();
     new STARS(site, siteWorld);
-    site->SetState(3, 0, false, true);
+    site->SetState(NODE_SHOWN, 0, false, true);
     ASSERT_NE(site->Sun->Glow, nullptr);
 
     // Look from the station's place so that the sun and the field's rock nearest to it sit on

@@ -23,7 +23,7 @@ protected:
         GameSceneTest::SetUp();
         MakeScene([](QNRESOURCES& r) { RegisterSkyMedia(r); }, 1);
         sky = new STARS(scene->GetView(0)->Root, QNMATRIX());
-        sky->SetState(3, 0, false, true);
+        sky->SetState(NODE_SHOWN, 0, false, true);
     }
     void Step()
     {

@@ -34,7 +34,7 @@ protected:
             SUIT::LoadResources(r);
         }, 1);
         site = new SITE(scene->GetView(0)->Root, 0, 0);
-        site->SetState(3, 0, false, true);
+        site->SetState(NODE_SHOWN, 0, false, true);
         SUIT::ResetSharedThrust();
     }
     void TearDown() override
@@ -51,7 +51,7 @@ protected:
         at = at * site->GetWorldMatrix();
         auto* suit = new SUIT(site, &at, 0);
         suit->SetViewMode(mode);
-        suit->SetState(3, 0, false, true);
+        suit->SetState(NODE_SHOWN, 0, false, true);
         return suit;
     }
     QNSOUND* Sound(const char* name) { return scene->Resources.FindSound(name); }

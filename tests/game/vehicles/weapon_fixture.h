@@ -15,6 +15,7 @@ protected:
         ShipTest::SetUp();
         saved_ = CompanyVehicles;
         InstallVehicleMakers();
+        CompanyVehicles = CompanyVehicleMakers();
         COLLSHIP::HudMaker = [](COLLSHIP* ship) -> SHIPHUDLINK* { return new RECORDINGHUD(ship); };
         SeedRandom(7);
     }

@@ -38,7 +38,7 @@ TEST_F(WeaponTest, MissilesHitOnceOrExpireAndTheLauncherReloadsRailByRail)
     down.SetRotationX(1.5707964f);
     down.SetTranslationV(p);
     auto* stray = new MISSILE(view->Root, down, nullptr);
-    stray->SetState(3, 0, false, true);
+    stray->SetState(NODE_SHOWN, 0, false, true);
     QNWEAK<MISSILE> strayHandle(stray);
     // Its exhaust glow sits at the tail and looks backwards, carried along in flight (a frame
     // behind at most).
@@ -62,7 +62,7 @@ TEST_F(WeaponTest, MissilesHitOnceOrExpireAndTheLauncherReloadsRailByRail)
     // A missile after an intruder off to its side: it turns, hits, deals 20 once and explodes.
     DAMAGEABLE* ship = Intruder(p + QNVEC3(40, -30, 0));
     auto* missile = new MISSILE(view->Root, down, ship);
-    missile->SetState(3, 0, false, true);
+    missile->SetState(NODE_SHOWN, 0, false, true);
     QNWEAK<MISSILE> handle(missile);
     for (int i = 0; i < 60 * 7 && handle.Get(); ++i)
         Frame();
@@ -88,7 +88,7 @@ TEST_F(WeaponTest, TargetsLaunchersAndShockwavesDeletedMidCycleLeaveNothingBehin
     // A missile in flight loses its target, then its launcher.
     Seconds(7.5);
     auto* missile = new MISSILE(view->Root, Translation(p.x, p.y - 10, p.z), ship);
-    missile->SetState(3, 0, false, true);
+    missile->SetState(NODE_SHOWN, 0, false, true);
     QNWEAK<MISSILE> flying(missile);
     Frames(10);
     QNITEM::Destroy(ship);

@@ -46,13 +46,13 @@ protected:
         QNSCENE::Request = nullptr;
         QNSCENE::RequestKind = QNSCENE::REQUEST_NONE;
         portal = new BLACKMARKETPORTAL(scene->GetView(0)->Root, Translation(0, 0, 0), 0);
-        portal->SetState(3, 0, false, true);
+        portal->SetState(NODE_SHOWN, 0, false, true);
     }
     // A ship 8 units in front of the barrier flying into it along +z.
     FAKESHIP* Launch(std::int32_t kind, std::uint32_t mode)
     {
         auto* ship = new FAKESHIP(scene->GetView(0)->Root, kind, mode, Translation(1.5f, 0, -8));
-        ship->SetState(3, 0, false, true);
+        ship->SetState(NODE_SHOWN, 0, false, true);
         PhysicsBodyOf(ship)->SetLinearVelocity(QNVEC3(0, 0, 10));
         return ship;
     }
@@ -98,7 +98,7 @@ TEST_F(PortalTest, OtherViewModesAndOtherVehiclesDoNotOpenTheMarket)
 {
     FAKESHIP* outside = Launch(kKindCollectorShip, 2);
     FAKESHIP* suit = new FAKESHIP(scene->GetView(0)->Root, 65, 1, Translation(-3, 0, -8));
-    suit->SetState(3, 0, false, true);
+    suit->SetState(NODE_SHOWN, 0, false, true);
     PhysicsBodyOf(suit)->SetLinearVelocity(QNVEC3(0, 0, 10));
     bool touched = false, suitTouched = false;
     for (int i = 0; i < 100; ++i) {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/scene/node_chain.h"
-#include "engine/scene/queued_message.h"
 #include "engine/scene/scene.h"
 #include "engine/util/qntimer.h"
 #include "game/world/ai_company.h"
@@ -11,7 +10,6 @@
 #include "game/world/company_links.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
-#include "game/world/player_company.h"
 #include "tests/game/game_test_util.h"
 
 namespace {
@@ -102,46 +100,6 @@ TEST_F(CompanyTest, InventoryKeepsOrderAndEnhancerPairs)
     EXPECT_EQ(company.Money(), 1e7f);
     EXPECT_EQ(company.SellItem(5), 0.0f);
     EXPECT_EQ(company.ItemCount(), 1u);
-}
-
-TEST_F(CompanyTest, DebtPaysInterestEachMinuteOnThePlayersMessageLine)
-{
-    PLAYERCOMPANY player(1, 3, table, scene);
-    AICOMPANY rich(0, 0, table, scene);
-    EXPECT_EQ(PlayerCompany, &player);
-    EXPECT_EQ(PlayerView, 1u);
-    auto* line = new QNQUEUEDMESSAGE(scene->GetView(1)->Root, "consolefont", 0, 0, 0, 2, 10, 10);
-    player.HudLines[PLAYERCOMPANY::HUD_SUIT] = line;
-    player.EnterSuit();
-    player.SetMoney(-1000000.0f);
-    rich.SetMoney(0.0f);
-
-    SetClock(59.9);
-    player.Update();
-    rich.Update();
-    EXPECT_EQ(player.Money(), -1000000.0f);
-
-    SetClock(60.0);
-    player.Update();
-    rich.Update();
-    EXPECT_EQ(player.Money(), -1050000.0f);
-    EXPECT_EQ(rich.Money(), 0.0f);
-    line->Update();
-    EXPECT_STREQ(line->Shown(), "Charged $0.1M interest (5.0%)");
-
-    SetClock(119.0);
-    player.Update();
-    EXPECT_EQ(player.Money(), -1050000.0f);
-    SetClock(120.0);
-    player.Update();
-    EXPECT_EQ(player.Money(), -1050000.0f * 1.05f);
-
-    // Selling posts on the line of the current mode only.
-    player.AddItem(ITEM_GENERATOR, 3e6f, -1, -1, 0);
-    player.SellItem(0);
-    EXPECT_STREQ(player.MessageLine()->Lines[player.MessageLine()->WritePos - 1], "Sold Generator for $1.5M");
-    player.BoardShip();
-    EXPECT_EQ(player.MessageLine(), nullptr);
 }
 
 TEST_F(CompanyTest, ALostShipEjectsThePilotAndTheSuitReturns)

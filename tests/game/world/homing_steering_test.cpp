@@ -23,7 +23,7 @@ protected:
         m->SetScale(500.0f, 1.0f);
         PhysicsBodyOf(m)->SetLinearDamping(0.01f);
         PhysicsBodyOf(m)->SetAngularDamping(0.25f);
-        m->SetState(3, 0, false, true);
+        m->SetState(NODE_SHOWN, 0, false, true);
         return m;
     }
     QNNODE* root = nullptr;
@@ -34,7 +34,7 @@ TEST_F(HomingTest, TurnsOntoAnOffAxisTargetThenClosesAndIgnoresADestroyedOne)
     GAMENODE* missile = Missile();
     const QNMATRIX at = Translation(40, 0, 40);
     auto* target = new DAMAGEABLE(root, "SHIP", 64, 0, 0, 0, &at, 0);
-    target->SetState(3, 0, false, true);
+    target->SetState(NODE_SHOWN, 0, false, true);
 
     const homing::AIM first = homing::HomingSteer(missile, target, true);
     EXPECT_TRUE(first.HasTarget);
@@ -77,7 +77,7 @@ TEST_F(HomingTest, LeadsACrossingTargetAndMeetsItSoonerThanAChase)
         const QNMATRIX at = Translation(-30, 0, 60);
         auto* target = new DAMAGEABLE(root, "SHIP", 64, QNCF_BODY | QNCF_UPDATE, 0, 0, &at, 0);
         target->SetScale(500.0f, 1.0f);
-        target->SetState(3, 0, false, true);
+        target->SetState(NODE_SHOWN, 0, false, true);
         const QNVEC3 velocity(12, 0, 0);
         for (int i = 0; i < 600 && f.Frames < 0; ++i) {
             PhysicsBodyOf(target)->SetLinearVelocity(velocity);

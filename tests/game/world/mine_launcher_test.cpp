@@ -36,7 +36,7 @@ protected:
     MINE* ParkedMine(const QNVEC3& at)
     {
         auto* mine = new MINE(view->Root, Translation(at.x, at.y, at.z), nullptr, station->ViewIndex);
-        mine->SetState(3, 0, false, true);
+        mine->SetState(NODE_SHOWN, 0, false, true);
         return mine;
     }
 };

@@ -143,7 +143,7 @@ protected:
         scene->ViewMask = 1;
         STATION::SetMaker(KIND_PROCESSOR, &MakeCrate);
         away = new SITE(scene->GetView(1)->Root, 1, 1);
-        away->SetState(3, 0, false, false);
+        away->SetState(NODE_SHOWN, 0, false, false);
     }
     SITE* away = nullptr;
 };
@@ -173,7 +173,7 @@ TEST_F(DisabledViewStation, PlacementSeesBlockersUnsteppedAndARefusedProcessorLe
     at.SetTranslationV(QNVEC3::TransformCoord(spot, station->GetWorldMatrix()));
     auto* rock = new GAMENODE(away, "ROCK", KIND_ASTEROID, QNCF_LEVEL_GAME, 0, 0, &at, 0);
     rock->SetMesh("joint");
-    rock->SetState(3, 0, false, false);
+    rock->SetState(NODE_SHOWN, 0, false, false);
 
     EXPECT_EQ(BuildAt(station, joint, side, KIND_PROCESSOR), nullptr);
     EXPECT_EQ(Message(station), "Blocked by moving object");

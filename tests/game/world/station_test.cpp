@@ -147,7 +147,7 @@ TEST_F(StationTest, FactoryResultsAndTheirMessages)
     at.SetTranslationV(QNVEC3::TransformCoord(spot, station->GetWorldMatrix()));
     auto* rock = new GAMENODE(site, "ROCK", KIND_ASTEROID, QNCF_LEVEL_GAME, 0, 0, &at, 0);
     rock->SetMesh("joint");
-    rock->SetState(3, 0, false, false);
+    rock->SetState(NODE_SHOWN, 0, false, false);
     EXPECT_EQ(BuildAt(station, joint, 3, KIND_BEAM), nullptr);
     EXPECT_EQ(Message(station), "Blocked by moving object");
     QNITEM::Destroy(rock);

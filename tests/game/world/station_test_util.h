@@ -29,7 +29,7 @@ protected:
         scene = MakeScene([](QNRESOURCES& r) { SITE::RegisterMedia(r); }, SceneViews);
         view = scene->GetView(0);
         site = new SITE(view->Root, 0, 0);
-        site->SetState(3, 0, false, false);
+        site->SetState(NODE_SHOWN, 0, false, false);
     }
     void TearDown() override
     {

@@ -54,7 +54,7 @@ protected:
         auto* ship = new DAMAGEABLE(site, "SHIP", kKindCollectorShip, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &m, company);
         ship->SetMaxima(100.0f, 100.0f);
         ship->SetMesh("asteroid");
-        ship->SetState(3, 0, false, true);
+        ship->SetState(NODE_SHOWN, 0, false, true);
         ship->Active = true;
         return ship;
     }
@@ -65,7 +65,7 @@ protected:
         m.SetTranslationV(at);
         auto* rock = new GAMENODE(site, "ROCK", 2, QNCF_LEVEL_GAME, 0, 0, &m, 0);
         rock->SetMesh("asteroid");
-        rock->SetState(3, 0, false, true);
+        rock->SetState(NODE_SHOWN, 0, false, true);
         return rock;
     }
     static QNVEC3 Position(const QNNODE* n) { return n->GetWorldMatrix().Translation(); }

@@ -18,7 +18,7 @@ public:
         SetMesh("joint");
         AddConnector(FACE_BOTTOM);
         Place(parent, connector);
-        SetState(3, 0, false, true);
+        SetState(NODE_SHOWN, 0, false, true);
         SetPowered(true);
         SetActive(true);
     }

@@ -71,7 +71,7 @@ TEST_F(WeaponTest, FlakBurstsHurtEnemiesWithinItsRadiusOnly)
     ASSERT_NE(gun, nullptr);
     const QNVEC3 at = Position(gun) + QNVEC3(0, 40, 0);
     auto* shell = new FLACKGUN::FLACK(site, Translation(at.x, at.y, at.z), station->ViewIndex);
-    shell->SetState(3, 0, false, true);
+    shell->SetState(NODE_SHOWN, 0, false, true);
     DAMAGEABLE* rim = Intruder(at + QNVEC3(7.5f, 0, 0));
     DAMAGEABLE* beyond = Intruder(at + QNVEC3(0, 0, 7.6f));
     DAMAGEABLE* friendly = Intruder(at + QNVEC3(0, 2, 0), station->ViewIndex);

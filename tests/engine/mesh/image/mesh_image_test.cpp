@@ -126,7 +126,7 @@ TEST_F(MeshImageTest, TexturedMeshAndTextFromTheArchive)
     block->SetColour("fullbright");
     block->SetTexture("storage");
     block->SetMesh("storage");
-    block->SetState(3, 0, false, false);
+    block->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_NE(block->Instance, nullptr);
 
     auto* text = new GAMENODE(view->Root, "TEXT", 0, QNCF_LEVEL_GAME | QNCF_SCREEN, 0, 0, nullptr, 0);
@@ -140,7 +140,7 @@ TEST_F(MeshImageTest, TexturedMeshAndTextFromTheArchive)
     at.SetTranslation(0, 380, 0);
     Placements()[text] = at;
     PrintText(text->Mesh, "%s", 0, QNALIGN_CENTRE, "HELLO");
-    text->SetState(3, 0, false, false);
+    text->SetState(NODE_SHOWN, 0, false, false);
     ASSERT_NE(text->Instance, nullptr);
 
     QNMATRIX camera;

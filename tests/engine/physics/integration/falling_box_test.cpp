@@ -150,7 +150,7 @@ TEST_F(FallingBoxTest, BoxRestsOnTheFloorContactsRunTheirPhasesAndPicksMeetTheBo
 
         auto* floor = new Floor(view.Root, "FLOOR", 0, QNCF_LEVEL_GAME | QNCF_CONTACTS, 0, 0, nullptr, 0);
         floor->Mesh = &floorMesh;
-        floor->SetState(3, 0, false, false);
+        floor->SetState(NODE_SHOWN, 0, false, false);
         floor->RefreshMesh();
         QNMATRIX turn, lift;
         turn.SetRotationY(0.3f);
@@ -158,7 +158,7 @@ TEST_F(FallingBoxTest, BoxRestsOnTheFloorContactsRunTheirPhasesAndPicksMeetTheBo
         const QNMATRIX start = turn * lift;
         auto* box = new GAMENODE(view.Root, "BOX", 0, QNCF_LEVEL_GAME | QNCF_BODY, 0, 0, &start, 0);
         box->Mesh = &boxMesh;
-        box->SetState(3, 0, false, false);
+        box->SetState(NODE_SHOWN, 0, false, false);
         box->RefreshMesh();
         ASSERT_NE(floor->Model, nullptr);
         ASSERT_NE(box->Model, nullptr);

@@ -5,12 +5,16 @@
 /// Each frame it turns the actions of the input bindings into commands: in the suit, building
 /// and removing station parts from the inventory, docking and undocking the collector ship,
 /// calling freighters, the build store and the mercenary manager; in the ship, flying, firing,
-/// the camera views and the hyperjumps to another company's site. Vehicles and HUDs are driven
-/// through PlayerControls (they live in a higher library).
+/// the camera views and the hyperjumps to another company's site. It drives the suit, the
+/// collector ship and their HUDs itself.
+///
+/// Its work is split by concern: money, inventory and notices (player_company.cpp), the suit's
+/// commands (player_suit.cpp), the ship's commands (player_ship.cpp), travel between sites and
+/// the ranking panel (player_travel.cpp).
 ///
 /// Its notices (sales, purchases, interest, refusals) go to the current HUD's lower message
-/// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise. The HUDs
-/// register their lines in HudLines. In the suit the aimed part's name is on the HUD's upper
+/// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise (HudLines may
+/// name other lines). In the suit the aimed part's name is on the HUD's upper
 /// line, for as long as the part is aimed at.
 
 #include <cstdarg>
@@ -19,47 +23,14 @@
 
 #include "engine/util/qn_item.h"
 #include "game/world/company.h"
+#include "game/world/key_table.h"
 
+class COLLSHIP;
+class HUD;
+class MERCENARYFLEET;
 class QNSOUND;
 class QNQUEUEDMESSAGE;
-class MERCENARYCREW;
-
-/// Actions of the default control table that the player's commands read.
-enum PLAYERACTION : std::uint32_t {
-    ACT_ESCAPE = 1,
-    ACT_EXTEND = 2,
-    ACT_NEXT_CONNECTOR = 4,
-    ACT_REMOVE = 6,
-    ACT_PLACE_FIRST = 8,   ///< 8-12: place inventory item 0-4
-    ACT_SELL_FIRST = 13,   ///< 13-17: sell inventory item 0-4
-    ACT_DOCK = 19,
-    ACT_BOARD = 20,
-    ACT_LEAVE = 21,
-    ACT_SUIT_THRUST_X = 22,
-    ACT_SUIT_THRUST_Y = 24,
-    ACT_SUIT_THRUST_Z = 26,
-    ACT_SUIT_PITCH = 28,
-    ACT_SUIT_YAW = 31,
-    ACT_SUIT_ROLL = 34,
-    ACT_HELMET = 37,
-    ACT_COCKPIT = 38,
-    ACT_THROTTLE = 42,
-    ACT_PITCH = 45,
-    ACT_YAW = 48,
-    ACT_ROLL = 51,
-    ACT_CALL_FREIGHTER = 54,
-    ACT_FIRE = 58,
-    ACT_CANISTER = 60,
-    ACT_NEXT_WEAPON = 62,
-    ACT_DESTINATIONS_FIRST = 69,  ///< 69-72: the destination list of company 0-3
-    ACT_CORNER_FIRST = 73,        ///< 73-80: jump to corner 0-7
-    ACT_CAMERA_FIRST = 81,        ///< 81-85: camera views 1-5
-    ACT_RANKING = 87,
-    ACT_ALL_ORE = 88,
-    ACT_ZOOM = 89,
-    ACT_BUILD_STORE = 90,
-    ACT_MERCENARIES = 92,
-};
+class SUIT;
 
 class PLAYERCOMPANY : public COMPANY {
 public:
@@ -132,8 +103,8 @@ public:
     QNWEAK<GAMENODE> WatchedFreighter;
     /// The site the ship was lost at away from home: entering the suit switches the view back.
     QNWEAK<SITE> ReturnSite;
-    /// The hired mercenary ships, stepped after the store hand-over (null: none are made).
-    std::unique_ptr<MERCENARYCREW> Mercenaries;
+    /// The hired mercenary ships, stepped after the store hand-over.
+    std::unique_ptr<MERCENARYFLEET> Mercenaries;
     /// The eject camera: this far from the ship, tilted this far back (degrees), looking at a
     /// point this far ahead of it.
     static constexpr float kEjectCameraDistance = 10.0f;
@@ -148,28 +119,55 @@ public:
     /// The theme: it plays in the suit and stops in the ship.
     static constexpr const char* kThemeSound = "corvanetheme";
 
+    /// The HUD of `vehicle` (the worn suit or the flown ship), or null.
+    static HUD* HudOf(GAMENODE* vehicle);
+    /// Whether the ranking panel is the panel shown on `vehicle`'s HUD.
+    static bool RankingShown(GAMENODE* vehicle);
+
+    /// Scenes the player's commands push, by name.
+    static constexpr const char* kStoreScene = "STORE";
+    static constexpr const char* kMercenaryScene = "MERCENARYMANAGER";
+
 private:
+    /// The worn suit and the collector ship as their own classes (null: none, or another kind).
+    SUIT* WornSuit() const;
+    COLLSHIP* FlownShip() const;
+
+    // Money, inventory and notices.
     /// The theme of the scene the company plays in (null when it has none).
     QNSOUND* Theme() const;
     /// The money on the HUD of the vehicle the player is in.
     void ShowMoney();
+    /// The suit HUD's inventory shows the company's.
+    void ShowInventory(SUIT* suit);
     /// The own station's headquarters, or null.
     GAMENODE* Headquarters() const;
+
+    // The suit's commands.
     void ShowSuitWhereFree(GAMENODE* suit);
     void UpdateSuit();
-    void UpdateShip();
-    void UpdateDestinations();
+    void ShowSuitIndicators(SUIT* suit, const STATION* station);
     void ExtendFrame();
     void RemoveAimed();
     void PlaceItem(std::uint32_t index);
     void DockCommand();
-    /// Action 87, or Escape while the ranking panel shows: toggles the vehicle HUD's ranking.
-    void UpdateRanking(GAMENODE* vehicle);
     /// The aimed part's name on the suit HUD's status line, kept to what is aimed at now (a
     /// blank line when nothing is).
     static void ShowAimedName(QNQUEUEDMESSAGE* line, const STATIONPART* aimed);
+
+    // The ship's commands.
+    void UpdateShip();
+    void FlyShip(COLLSHIP* ship);
     bool IsStill(const GAMENODE* node) const;
+
+    // Travel and ranking.
+    void UpdateDestinations();
+    /// Action 87, or Escape while the ranking panel shows: toggles the vehicle HUD's ranking.
+    void UpdateRanking(GAMENODE* vehicle);
+    /// The site the ship is in: where the ship says, else the own site (null without a ship).
     SITE* ShipSite() const;
     /// The view leaves the return site for the own site (its sky and comet with it).
     void ReturnHome();
+    /// The ship HUD's target-site indicator shows the site the ship is at.
+    void ShowTargetSite(COLLSHIP* ship);
 };

@@ -1,8 +1,9 @@
-#include "game/world/space.h"
+#include "game/play/space.h"
 
 #include "engine/app/cursor_mode.h"
+#include "engine/app/qnapp.h"
 #include "engine/app/qnapp_hooks.h"
-#include "engine/input/default_bindings.h"
+#include "game/world/key_table.h"
 #include "engine/input/qninput.h"
 #include "engine/input/qninputmap.h"
 #include "engine/physics/node_motion.h"
@@ -18,15 +19,13 @@
 #include "game/world/item_types.h"
 #include "game/world/media_util.h"
 #include "game/world/path_planner.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/store_order.h"
-#include "platform/events.h"
 
 SPACEMEDIA SpaceMedia;
 
 namespace {
 
-constexpr std::uint32_t kEscapeAction = 1;
 // The items the player starts with: generator, dock, processor, storage, cargo port.
 constexpr std::uint32_t kStartingItems[] = {ITEM_GENERATOR, ITEM_DOCK, ITEM_PROCESSOR, ITEM_STORAGE,
                                             ITEM_CARGOPORT};
@@ -42,7 +41,7 @@ constexpr float kBackground[3] = {0.0f, 0.0f, 0.0f};
 void DrawFrame()
 {
     // A quit seen here stays pending and ends the loop once the scene is entered.
-    PlatformPumpMessages();
+    QNAPP::PumpWhileWaiting();
     if (QNAPP::Scenes.Render)
         QNAPP::Scenes.Render();
     if (QNAPP::Devices.Present)
@@ -182,8 +181,8 @@ void SPACE::Register(QNRESOURCES& r)
     screen->SetMesh("spaceloadscreen");
     screen->UpdateSphereBounds(true);
     screen->UpdateWorldBounds(true);
-    bar->SetState(3, 0, false, true);
-    screen->SetState(3, 0, false, true);
+    bar->SetState(NODE_SHOWN, 0, false, true);
+    screen->SetState(NODE_SHOWN, 0, false, true);
     LoadBar = bar;
     LoadScreen = screen;
 
@@ -311,7 +310,7 @@ void SPACE::CreateCompanies()
 void SPACE::Pause()
 {
     for (;;) {
-        if (!PlatformPumpMessages())
+        if (!QNAPP::PumpWhileWaiting())
             return;
         QNKEYBOARD::Poll();
         if (QNKEYBOARD::KeyEvent() == kPauseKey)
@@ -341,7 +340,7 @@ void SPACE::Update()
 
     if (QNKEYBOARD::KeyEvent() == kPauseKey)
         Pause();
-    if (QNINPUTMAP::Value(kEscapeAction) != 0.0f && SceneRoot().FindChild("MAINMENU")) {
+    if (QNINPUTMAP::Value(ACT_ESCAPE) != 0.0f && SceneRoot().FindChild("MAINMENU")) {
         RequestPush("MAINMENU");
         // The menu plays its own music: the theme waits until the game is back.
         if (QNSOUND* theme = Resources.SoundIfAny(PLAYERCOMPANY::kThemeSound); theme && theme->Looping()) {

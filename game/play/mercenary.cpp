@@ -1,4 +1,4 @@
-#include "game/vehicles/mercenary.h"
+#include "game/play/mercenary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "engine/util/qnmath.h"
 #include "game/vehicles/ai_pilot_game.h"
 #include "game/vehicles/collship.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 
@@ -53,13 +53,13 @@ MERCENARY::MERCENARY(PLAYERCOMPANY& company, std::uint32_t slot, COLLSHIP* ship)
         return;
     // The look before the outside view is built around the ship.
     ship->MercenaryLook = 1;
-    ship->SetViewMode(2);
+    ship->SetViewMode(VIEWMODE_OUTSIDE);
     ship->SetDocked(false);
     ship->Active = true;
     for (std::uint32_t type : {AIPILOT::kCheetah, AIPILOT::kEm2, AIPILOT::kIronman})
         ship->InstallWeapon(type, false, false);
     control_->SetScale(AIPILOT::kFlightScale, AIPILOT::kFlightFactor);
-    ship->SetState(3, 0, false, true);
+    ship->SetState(NODE_SHOWN, 0, false, true);
 }
 
 // The pilot and the route let go of the ship while its control still lives.

@@ -1,20 +1,11 @@
-#include "game/vehicles/mercenary_fleet.h"
+#include "game/play/mercenary_fleet.h"
 
 #include "game/world/mercenary_state.h"
 #include "game/vehicles/collship.h"
-#include "game/vehicles/mercenary.h"
+#include "game/play/mercenary.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
-
-namespace {
-
-MERCENARYCREW* MakeFleet(PLAYERCOMPANY& company)
-{
-    return new MERCENARYFLEET(company);
-}
-
-}  // namespace
 
 MERCENARYFLEET::MERCENARYFLEET(PLAYERCOMPANY& company) : company_(company) {}
 
@@ -63,12 +54,7 @@ void MERCENARYFLEET::Update()
     }
 }
 
-void InstallMercenaries()
-{
-    MERCENARYCREW::Make = &MakeFleet;
-}
-
 MERCENARYFLEET* PlayerMercenaries()
 {
-    return PlayerCompany ? dynamic_cast<MERCENARYFLEET*>(PlayerCompany->Mercenaries.get()) : nullptr;
+    return PlayerCompany ? PlayerCompany->Mercenaries.get() : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "game/vehicles/mercenary_orders.h"
+#include "game/play/mercenary_orders.h"
 
 #include <limits>
 
@@ -6,7 +6,7 @@
 #include "game/vehicles/ai_pilot_game.h"
 #include "game/vehicles/collship.h"
 #include "game/world/game_globals.h"
-#include "game/world/player_company.h"
+#include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
 

@@ -25,7 +25,7 @@
 #include "engine/util/qnmatrix.h"
 #include "game/vehicles/ai_pilot.h"
 #include "game/vehicles/ai_tasks.h"
-#include "game/vehicles/mercenary_orders.h"
+#include "game/play/mercenary_orders.h"
 
 class COLLSHIP;
 class PLAYERCOMPANY;

@@ -1,7 +1,7 @@
 // The player's company driven by scripted keys and mouse buttons through the platform's event
 // source and the default bindings: building, selling and removing in the suit, the build
 // store's hand-over, the collector ship bought at the dock, docking with Space, delivery,
-// repair and undocking.
+// repair and undocking. The ships are collector ships, with a HUD that records what it is told.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/default_bindings.h"
+#include "game/world/key_table.h"
 #include "engine/input/qninput.h"
 #include "engine/input/qninputmap.h"
 #include "engine/resource/qndisk.h"
@@ -19,52 +19,47 @@
 #include "game/world/cargo_port.h"
 #include "game/world/collship_dock.h"
 #include "game/world/ore_processor.h"
+#include "game/vehicles/collship.h"
 #include "game/world/company_links.h"
 #include "game/world/damageable.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
 #include "game/world/path_planner.h"
-#include "game/world/player_company.h"
-#include "game/world/player_controls.h"
+#include "game/play/player_company.h"
 #include "game/world/station.h"
 #include "game/world/store_order.h"
 #include "platform/events.h"
 #include "platform/test_events.h"
 #include "tests/game/game_test_util.h"
+#include "tests/game/vehicles/ship_fixture.h"
 
 namespace {
 
-// A collector ship as the company and the dock see it: two damage meters and the ore mask.
-class TESTSHIP : public DAMAGEABLE, public COMPANYSHIP {
+// The ship HUD as the player's commands drive it: what the freighter locator follows.
+class FOLLOWINGHUD : public shiptest::RECORDINGHUD {
 public:
-    TESTSHIP(QNNODE* parent, const QNMATRIX& at)
-        : DAMAGEABLE(parent, "SHIP", KIND_COLLSHIP, QNCF_LEVEL_GAME, 0, 0, &at, 0)
-    {
-        SetMaxima(25.0f, 25.0f);
-        BallisticRepairCost = ElectronicRepairCost = 2500000.0f;
-        Active = true;
-    }
-    bool IsShipDestroyed() const override { return IsDestroyed(); }
-    std::uint32_t OreMask() const override { return Ore; }
-    void SetOreMask(std::uint32_t mask) override { Ore = mask; }
-    void SetPilotAboard(bool) override {}
-    void SetViewMode(std::uint32_t) override {}
-    void SetDocked(bool docked) override { Docked = docked; }
-    bool InstallWeapon(std::uint32_t type) override
-    {
-        Weapons.push_back(type);
-        return true;
-    }
-
-    std::uint32_t Ore = 0;
-    bool Docked = false;
-    std::vector<std::uint32_t> Weapons;
+    using RECORDINGHUD::RECORDINGHUD;
+    void FollowFreighter(GAMENODE* freighter) override { Followed = freighter; }
+    GAMENODE* Followed = nullptr;
 };
+
+COLLSHIP* MakeShip(SITE* site, const QNMATRIX& at, std::uint32_t identity)
+{
+    auto* ship = new COLLSHIP(site, &at, site->ViewIndex, identity);
+    ship->SetState(NODE_SHOWN, 0, false, true);
+    return ship;
+}
 
 bool Coincide(const QNVEC3& a, const QNVEC3& b, float tolerance = 1e-3f)
 {
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
 }
+
+// Every ship weapon a plain one (the collector ship installs the Ironman and a canister).
+constexpr std::uint32_t kFirstWeapon = 69;
+constexpr SHIPWEAPON::MAKER kPlainMakers[] = {
+    &shiptest::MakePlain<69>, &shiptest::MakePlain<70>, &shiptest::MakePlain<71>,
+    &shiptest::MakePlain<72>, &shiptest::MakePlain<73>, &shiptest::MakePlain<74>};
 
 class PlayerTest : public gametest::GameSceneTest {
 protected:
@@ -74,22 +69,15 @@ protected:
         QNDISK::MakeTempFolder();
         InitPathPlanners();
         STATION::Install();
-        MakeScene([](QNRESOURCES& r) {
-            SITE::RegisterMedia(r);
-            RegisterPortalMedia(r);
-            QNRESOURCES::TextureParams = QNTEXTUREPARAMS();
-            QNRESOURCES::TextureParams.Name = "consolefont";
-            QNRESOURCES::TextureParams.File = "media\\general\\textures\\ruvuzev_font.dds";
-            QNRESOURCES::TextureParams.Columns = QNRESOURCES::TextureParams.Rows = 16;
-            r.AddTexture();
-        });
+        MakeScene(&shiptest::RegisterShipMedia);
         scene->ViewMask = 1;
         new QNSCENE(&QNSCENE::SceneRoot(), "STORE", 0);
-        CompanyVehicles.CreateShip = [](GAMENODE* site, const QNMATRIX& at, std::uint32_t) -> GAMENODE* {
-            auto* ship = new TESTSHIP(site, at);
-            ship->SetState(3, 0, false, true);
-            return ship;
+        CompanyVehicles.CreateShip = [](GAMENODE* site, const QNMATRIX& at, std::uint32_t identity) -> GAMENODE* {
+            return MakeShip(dynamic_cast<SITE*>(site), at, identity);
         };
+        for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
+            SHIPWEAPON::SetMaker(t, kPlainMakers[t - kFirstWeapon]);
+        COLLSHIP::HudMaker = [](COLLSHIP* ship) -> SHIPHUDLINK* { return new FOLLOWINGHUD(ship); };
         CARGOPORT::InstallMakers();
         ClearStoreOrders();
         // Every test ship flies for the player's view 0: no enemies at the site.
@@ -128,6 +116,9 @@ protected:
         QNINPDEV::Close();
         CompanyVehicles = COMPANYVEHICLES();
         CargoLinks = CARGOLINKS();
+        COLLSHIP::HudMaker = nullptr;
+        for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
+            SHIPWEAPON::SetMaker(t, nullptr);
         TARGETLIST::Reader = nullptr;
         ClearStoreOrders();
         GameSceneTest::TearDown();
@@ -152,14 +143,13 @@ protected:
         for (int i = 0; i < n; ++i)
             Step();
     }
-    /// A test ship `distance` out along the site's z axis, and the player aboard it.
-    TESTSHIP* BoardShipAt(float distance)
+    /// A collector ship `distance` out along the site's z axis, and the player aboard it.
+    COLLSHIP* BoardShipAt(float distance)
     {
         SITE* site = player->Site();
         QNMATRIX at;
         at.SetTranslation(0.0f, 0.0f, distance);
-        auto* ship = new TESTSHIP(site, at * site->GetWorldMatrix());
-        ship->SetState(3, 0, false, true);
+        COLLSHIP* ship = MakeShip(site, at * site->GetWorldMatrix(), player->Identity);
         player->SetShip(ship);
         player->BoardShip();
         return ship;
@@ -407,7 +397,7 @@ TEST_F(PlayerTest, FirstShipIsFreeTheNextCostsFiveMillion)
     COLLECTORSHIPDOCK* dock = BuildDockStation();
     ASSERT_NE(dock, nullptr);
     Steps(2);
-    auto* ship = dynamic_cast<TESTSHIP*>(player->Ship());
+    auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
     ASSERT_NE(ship, nullptr);
     EXPECT_EQ(player->Money(), 0.0f);
     EXPECT_TRUE(Posted().empty());
@@ -415,7 +405,10 @@ TEST_F(PlayerTest, FirstShipIsFreeTheNextCostsFiveMillion)
     EXPECT_TRUE(ship->Docked);
     EXPECT_EQ(dock->Ship(), ship);
     EXPECT_TRUE(dock->Holding);
-    EXPECT_EQ(ship->Weapons, (std::vector<std::uint32_t>{WEAPON_IRONMAN, WEAPON_CANISTER}));
+    // The company's Ironman beside the chipper that every collector ship carries.
+    EXPECT_EQ(ship->Rack.Count, 2u);
+    EXPECT_TRUE(ship->Rack.Has(WEAPON_IRONMAN));
+    EXPECT_NE(ship->Canister, nullptr);
     EXPECT_TRUE(Coincide(ship->GetWorldMatrix().Translation(), dock->DockPointMatrix().Translation()));
 
     // Removing the dock that holds the ship is refused.
@@ -425,6 +418,7 @@ TEST_F(PlayerTest, FirstShipIsFreeTheNextCostsFiveMillion)
     EXPECT_EQ(Posted(), std::vector<std::string>{"Collector Ship currently docked"});
 
     // The ship is lost: the next one is bought at the dock, once the dock has cycled.
+    const QNWEAK<GAMENODE> lost = ship;
     ship->Kill();
     // The empty dock opens, closes again and then holds the new ship.
     Step();
@@ -432,9 +426,11 @@ TEST_F(PlayerTest, FirstShipIsFreeTheNextCostsFiveMillion)
     int frames = 0;
     while (!player->Ship() && frames++ < 1200)
         Step();
-    auto* next = dynamic_cast<TESTSHIP*>(player->Ship());
+    auto* next = dynamic_cast<COLLSHIP*>(player->Ship());
     ASSERT_NE(next, nullptr);
-    EXPECT_NE(static_cast<GAMENODE*>(next), static_cast<GAMENODE*>(ship));
+    // A new ship (the lost one may be gone and its memory taken by the new one).
+    EXPECT_NE(static_cast<GAMENODE*>(next), lost.Get());
+    EXPECT_FALSE(next->IsDestroyed());
     EXPECT_EQ(player->Money(), -5000000.0f);
     EXPECT_EQ(Posted(), std::vector<std::string>{"Purchased new Collector Ship for $5.0 M"});
 }
@@ -444,7 +440,7 @@ TEST_F(PlayerTest, SpaceDocksAnAlignedShipWhichIsDeliveredRepairedAndReleased)
     COLLECTORSHIPDOCK* dock = BuildDockStation();
     ASSERT_NE(dock, nullptr);
     Steps(2);
-    auto* ship = dynamic_cast<TESTSHIP*>(player->Ship());
+    auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
     ASSERT_NE(ship, nullptr);
     ASSERT_TRUE(dock->IsOperating());
 
@@ -464,7 +460,7 @@ TEST_F(PlayerTest, SpaceDocksAnAlignedShipWhichIsDeliveredRepairedAndReleased)
     ship->SetTransform(back * dock->DockPointMatrix());
     ship->DamageBallistic(5.0f, 0, 0);
     ship->DamageElectronic(2.0f, 0, 0);
-    ship->Ore = player->WorkOrders[0].Cells;
+    ship->SetOreMask(player->WorkOrders[0].Cells);
     const float worth = player->WorkOrders[0].Worth();
     // What the repair books: on the station's total, or already taken off the money.
     auto booked = [&] { return station->RepairCostTotal - player->Money(); };
@@ -505,7 +501,7 @@ TEST_F(PlayerTest, SpaceDocksAnAlignedShipWhichIsDeliveredRepairedAndReleased)
     Steps(int(0.6 / kFrame));
     EXPECT_EQ(processor->ProcessingState, PROCESSORSTATE::PROCESSING);
     EXPECT_EQ(processor->Amount, worth);
-    EXPECT_EQ(ship->Ore, 0u);
+    EXPECT_EQ(ship->OreMask(), 0u);
     EXPECT_EQ(player->Delivery, DELIVERYSTATE::NONE);
     EXPECT_TRUE(player->IdleProcessors.empty());
 
@@ -514,19 +510,20 @@ TEST_F(PlayerTest, SpaceDocksAnAlignedShipWhichIsDeliveredRepairedAndReleased)
     while (ship->BallisticFraction() < 1.0f && frames++ < 600)
         Step();
     Steps(2);
-    EXPECT_EQ(ship->Ballistic, 25.0f);
-    EXPECT_EQ(ship->Electronic, 25.0f);
+    // The player's ship came with kBoughtCondition on both meters.
+    EXPECT_EQ(ship->Ballistic, PLAYERCOMPANY::kBoughtCondition);
+    EXPECT_EQ(ship->Electronic, PLAYERCOMPANY::kBoughtCondition);
     EXPECT_EQ(dock->DockState, DOCKSTATE::DOCKED);
-    EXPECT_NEAR(booked() - repairBefore, 5.0f * 2500000.0f / 25.0f, 1000.0f);
+    EXPECT_NEAR(booked() - repairBefore, 5.0f * 2500000.0f / PLAYERCOMPANY::kBoughtCondition, 1000.0f);
 }
 
 TEST_F(PlayerTest, DeliveryWithoutAShipStopsAndTouchesNothing)
 {
     COLLECTORSHIPDOCK* dock = BuildDockStation();
     Steps(2);
-    auto* ship = dynamic_cast<TESTSHIP*>(player->Ship());
+    auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
     ASSERT_NE(ship, nullptr);
-    ship->Ore = player->WorkOrders[1].Cells;
+    ship->SetOreMask(player->WorkOrders[1].Cells);
     player->Delivery = DELIVERYSTATE::DOCKED;
     Step();
     ASSERT_EQ(player->Delivery, DELIVERYSTATE::UNLOADING);
@@ -554,7 +551,7 @@ namespace {
 TEST_F(PlayerTest, HyperjumpOpensOnlyFarFromTheSiteWithoutEnemies)
 {
     SITE* site = player->Site();
-    TESTSHIP* ship = BoardShipAt(150.0f);
+    COLLSHIP* ship = BoardShipAt(150.0f);
     ASSERT_EQ(player->Mode, COMPANYMODE::SHIP);
 
     // R opens company 0's destination list only beyond 200 units of the site.
@@ -577,7 +574,7 @@ TEST_F(PlayerTest, HyperjumpOpensOnlyFarFromTheSiteWithoutEnemies)
     // An enemy ship at the own site shuts it again.
     QNMATRIX near;
     near.SetTranslation(0.0f, 0.0f, 150.0f);
-    auto* enemy = new TESTSHIP(site, near * site->GetWorldMatrix());
+    COLLSHIP* enemy = MakeShip(site, near * site->GetWorldMatrix(), 1);
     TARGETLIST::Reader = [](const GAMENODE* node) {
         return TARGETLIST::CANDIDATE{std::string(node->Name().Text()) == "ENEMY" ? 1u : 0u, false};
     };
@@ -598,7 +595,7 @@ namespace {
 
 TEST_F(PlayerTest, ShipLostInTheDestinationListEjectsAndIsWatchedFromAbove)
 {
-    TESTSHIP* ship = BoardShipAt(250.0f);
+    COLLSHIP* ship = BoardShipAt(250.0f);
     Step();
     Key(SDLK_b);
     ASSERT_EQ(player->Mode, COMPANYMODE::DESTINATIONS);
@@ -614,7 +611,8 @@ TEST_F(PlayerTest, ShipLostInTheDestinationListEjectsAndIsWatchedFromAbove)
     EXPECT_EQ(view->CurrentNode.Get(), camera);
     // 10 units from the ship, above and behind it: (0, 8.66, -5) in the ship's axes.
     const QNVEC3 eye = camera->GetWorldMatrix().Translation() - at;
-    const QNVEC3 local = QNVEC3::TransformNormal(eye, player->Site()->GetWorldMatrix().Inverse());
+    // The wreck is the ship's node, turned as it was when the pilot ejected.
+    const QNVEC3 local = QNVEC3::TransformNormal(eye, ship->GetWorldMatrix().Inverse());
     EXPECT_TRUE(Coincide(local, QNVEC3(0.0f, 8.660254f, -5.0f), 1e-3f));
 
     // After the ejection the player is back in the suit.
@@ -628,15 +626,15 @@ TEST_F(PlayerTest, ShipLostAwayTakesTheViewHomeWithTheSuit)
 {
     static SITE* away = nullptr;
     away = new SITE(scene->GetView(1)->Root, 1, 1);
-    away->SetState(3, 0, false, false);
-    PlayerControls.ShipSite = [](GAMENODE*) { return away; };
-    TESTSHIP* ship = BoardShipAt(250.0f);
+    away->SetState(NODE_SHOWN, 0, false, false);
+    COLLSHIP* ship = BoardShipAt(250.0f);
+    ship->CurrentSite = away;
     scene->ActiveView = 1;
     scene->ViewMask = 2;
-    player->Site()->SetState(2, 0, false, false);
+    player->Site()->SetState(NODE_HIDDEN, 0, false, false);
     // A rival jumps in at the unseen home meanwhile.
     auto* rival = new GAMENODE(player->Site(), "RIVAL", 64, QNCF_LEVEL_GAME, 0, 1, nullptr, 0);
-    rival->AttachWithState(player->Site(), 2, 0, false, true);
+    rival->AttachWithState(player->Site(), NODE_HIDDEN, 0, false, true);
     player->Site()->AddHiddenArrival(rival);
     Step();
 
@@ -646,7 +644,6 @@ TEST_F(PlayerTest, ShipLostAwayTakesTheViewHomeWithTheSuit)
     EXPECT_EQ(player->ReturnSite.Get(), away);
     EXPECT_EQ(scene->ActiveView, 1u);
 
-    PlayerControls.ShipSite = nullptr;
     Steps(int(4.6 / kFrame));
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
     EXPECT_EQ(player->ReturnSite.Get(), nullptr);
@@ -712,15 +709,14 @@ TEST_F(PlayerTest, AFreighterAtTheOwnPortIsWatchedAndHoldsTheHyperjump)
     EXPECT_EQ(player->Mode, COMPANYMODE::SHIP);
 
     // The ship HUD's freighter locator follows it while it is not destroyed.
-    static GAMENODE* followed = nullptr;
-    PlayerControls.FollowFreighter = [](GAMENODE*, GAMENODE* freighter) { followed = freighter; };
+    auto* hud = dynamic_cast<FOLLOWINGHUD*>(dynamic_cast<COLLSHIP*>(player->Ship())->Hud);
+    ASSERT_NE(hud, nullptr);
     Step();
-    EXPECT_EQ(followed, port->Freighter());
+    EXPECT_EQ(hud->Followed, port->Freighter());
 
     static_cast<WAITINGFREIGHTER*>(port->Freighter())->Destroyed = true;
     Step();
-    EXPECT_EQ(followed, nullptr);
-    PlayerControls.FollowFreighter = nullptr;
+    EXPECT_EQ(hud->Followed, nullptr);
     Steps(2);
     EXPECT_FALSE(port->Present());
     EXPECT_EQ(player->WatchedFreighter.Get(), nullptr);
@@ -861,7 +857,7 @@ TEST_F(PlayerTest, EachDeliveryPaysTheOrderFilledAndTheFreighterPaysItToTheCent)
     auto* port = dynamic_cast<CARGOPORT*>(BuildOn(portJoint, KIND_CARGOPORT));
     ASSERT_NE(port, nullptr);
     Steps(2);
-    auto* ship = dynamic_cast<TESTSHIP*>(player->Ship());
+    auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
     ASSERT_TRUE(ship && ship->Docked && dock->Holding);
     ASSERT_FALSE(station->Underpowered);
 
@@ -878,7 +874,7 @@ TEST_F(PlayerTest, EachDeliveryPaysTheOrderFilledAndTheFreighterPaysItToTheCent)
     };
     // Unloads what the ship carries; the amount the processor starts on (0: none).
     auto deliver = [&](std::uint32_t mask) {
-        ship->Ore = mask;
+        ship->SetOreMask(mask);
         player->Delivery = DELIVERYSTATE::DOCKED;
         for (int frame = 0; frame < int(12.0 / kFrame) && player->Delivery != DELIVERYSTATE::NONE; ++frame)
             Step();
@@ -900,7 +896,7 @@ TEST_F(PlayerTest, EachDeliveryPaysTheOrderFilledAndTheFreighterPaysItToTheCent)
         const std::uint32_t mask = orders[which].Cells;
         ASSERT_FALSE(orders[1 - which].IsFilledBy(mask));
         ASSERT_EQ(deliver(mask), worth) << "order " << which;
-        EXPECT_EQ(ship->Ore, 0u);
+        EXPECT_EQ(ship->OreMask(), 0u);
 
         // 180 s of processing, then the product waits in the storage unit.
         player->SetMoney(40000000.0f);

@@ -11,21 +11,21 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/world/mercenary_crew.h"
 
 class MERCENARY;
 class PLAYERCOMPANY;
 
-class MERCENARYFLEET : public MERCENARYCREW {
+class MERCENARYFLEET {
 public:
     static constexpr std::uint32_t kSlots = 3;
     static constexpr const char* kNoDockText = "Mercenaries need a Mercenary Ship Dock";
     static constexpr const char* kLostText = "Mercenary ship %u lost";
 
     explicit MERCENARYFLEET(PLAYERCOMPANY& company);
-    ~MERCENARYFLEET() override;
+    ~MERCENARYFLEET();
 
-    void Update() override;
+    /// Once a frame, after the build store's hand-over.
+    void Update();
     /// The mercenary of `slot`, or null.
     MERCENARY* Slot(std::uint32_t slot) const { return slot < kSlots ? slots_[slot].get() : nullptr; }
 
@@ -37,7 +37,5 @@ private:
     std::unique_ptr<MERCENARY> slots_[kSlots];
 };
 
-/// Sets MERCENARYCREW::Make; call once before a game starts.
-void InstallMercenaries();
 /// The fleet of the running game's player company (null outside a game).
 MERCENARYFLEET* PlayerMercenaries();

@@ -1,0 +1,164 @@
+#include "game/play/player_company.h"
+
+#include "engine/input/qninputmap.h"
+#include "engine/scene/view.h"
+#include "engine/sound/qnsound.h"
+#include "game/play/player_actions.h"
+#include "game/vehicles/collship.h"
+#include "game/vehicles/hud.h"
+#include "game/vehicles/money_display.h"
+#include "game/vehicles/ship_hud.h"
+#include "game/vehicles/ship_hud_link.h"
+#include "game/vehicles/site_indicator.h"
+#include "game/vehicles/suit.h"
+#include "game/world/cargo_port.h"
+#include "game/world/game_globals.h"
+#include "game/world/site.h"
+#include "game/world/station.h"
+
+using playeractions::Action;
+using playeractions::Pressed;
+
+void PLAYERCOMPANY::BoardShip()
+{
+    if (Mode == COMPANYMODE::SHIP)
+        return;
+    if (QNSOUND* theme = Theme())
+        theme->Stop();
+    if (GAMENODE* suit = Suit()) {
+        if (SUIT* worn = WornSuit())
+            worn->SetViewMode(VIEWMODE_HIDDEN);
+        suit->SetState(NODE_HIDDEN, 0, false, true);
+    }
+    // The cockpit's HUD is new: it shows the company's site, the site the ship is at, the money
+    // and the orders.
+    if (COLLSHIP* ship = FlownShip()) {
+        ship->SetViewMode(VIEWMODE_INSIDE);
+        if (HUD* hud = HudOf(ship)) {
+            hud->SiteIndicator->Set(View, Identity);
+            if (hud->Money)
+                hud->Money->SetValue(Money());
+        }
+        ShowTargetSite(ship);
+        if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship)))
+            hud->SetOrders(&WorkOrders[0], &WorkOrders[1]);
+    }
+    if (QNINPUTBINDING* throttle = QNINPUTMAP::Binding(ACT_THROTTLE))
+        throttle->Value = 0.0f;
+    COMPANY::BoardShip();
+}
+
+void PLAYERCOMPANY::Eject()
+{
+    GAMENODE* ship = Ship();
+    if (!ship)
+        return;
+    if (COLLSHIP* flown = FlownShip())
+        flown->SetViewMode(VIEWMODE_OUTSIDE);
+    if (SITE* at = ShipSite(); at && at != Site())
+        ReturnSite = at;
+    COMPANY::Eject();
+    QNNODE* parent = ship->FindAncestor(QNCF_LEVEL_VIEWROOT);
+    if (!parent)
+        return;
+    QNITEM::Destroy(EjectCamera.Get());
+    const QNMATRIX world = ship->GetWorldMatrix();
+    QNMATRIX tilt;
+    tilt.SetRotationX(kEjectCameraTilt * 0.017453293f);
+    const QNVEC3 offset = QNVEC3::TransformNormal(QNVEC3(0.0f, kEjectCameraDistance, 0.0f), tilt * world);
+    const QNVEC3 nose = QNVEC3::TransformNormal(QNVEC3(0.0f, 0.0f, 1.0f), world).Normalize();
+    QNMATRIX eye;
+    eye.SetLookAt(world.Translation() + offset, world.Translation() + nose * kEjectCameraLead, QNVEC3(0, 1, 0));
+    auto* camera = new GAMENODE(parent, "CAMERA", 0, QNCF_LEVEL_PLAIN, 0, 0, &eye, 0);
+    camera->SetState(NODE_SHOWN, 0, false, false);
+    if (camera->View)
+        camera->View->CurrentNode = camera;
+    EjectCamera = camera;
+}
+
+void PLAYERCOMPANY::UpdateShip()
+{
+    COLLSHIP* ship = FlownShip();
+    if (STATION* station = SiteStation())
+        station->ClearMarker();
+    if (!ship)
+        return;
+    if (EnhancersChanged && ship->Hud)
+        ship->Hud->RefreshWorkOrders(ship->OreMask());
+    if (Pressed(ACT_ALL_ORE)) {
+        ship->SetOreMask(kAllOre);
+        if (ship->Hud)
+            ship->Hud->RefreshWorkOrders(kAllOre);
+    }
+    SITE* shipSite = ShipSite();
+    const bool still = IsStill(ship);
+    ReadyToBoard = still && shipSite == Site();
+    NoEnemies = !shipSite || shipSite->Targets().Count() == 0;
+
+    bool enabled = false;
+    if (shipSite) {
+        const float d = (ship->GetWorldMatrix().Translation() - shipSite->GetWorldMatrix().Translation()).Length();
+        enabled = d >= kJumpDistance && (!AtOwnSite || (NoEnemies && !WatchedFreighter.Get()));
+    }
+    if (enabled != HyperjumpEnabled) {
+        HyperjumpEnabled = enabled;
+        PostMessage(enabled ? "Hyperjump Enabled" : "Hyperjump Disabled");
+    }
+
+    UpdateRanking(ship);
+    if (ship->Hud) {
+        GAMENODE* freighter = WatchedFreighter.Get();
+        if (const auto* cargo = dynamic_cast<const CARGOFREIGHTER*>(freighter); cargo && cargo->IsFreighterDestroyed())
+            freighter = nullptr;
+        ship->Hud->FollowFreighter(freighter);
+    }
+    FlyShip(ship);
+    if (Pressed(ACT_LEAVE) && ReadyToBoard) {
+        EnterSuit();
+        return;
+    }
+    auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship));
+    if (hud)
+        hud->CycleWorkOrder();
+    for (std::uint32_t c = 0; c < kCompanyCount; ++c) {
+        if (!Pressed(ACT_DESTINATIONS_FIRST + c))
+            continue;
+        if (HyperjumpEnabled) {
+            ChosenCompany = c;
+            Mode = COMPANYMODE::DESTINATIONS;
+            if (hud)
+                hud->ShowApproachCube(true);
+        } else {
+            PostMessage("Hyperjump currently disabled");
+        }
+        break;
+    }
+}
+
+void PLAYERCOMPANY::FlyShip(COLLSHIP* ship)
+{
+    ship->SetZoom(Pressed(ACT_ZOOM));
+    if (Pressed(ACT_COCKPIT))
+        ship->ToggleCockpit();
+    if (Pressed(ACT_FIRE))
+        ship->FireSelectedWeapon();
+    if (Pressed(ACT_CANISTER))
+        ship->EjectCanister();
+    if (Pressed(ACT_NEXT_WEAPON))
+        ship->SelectNextWeapon();
+
+    const float throttle = Action(ACT_THROTTLE);
+    ship->Throttle = throttle;
+    if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship)))
+        hud->SetThrottle(SHIPHUD::kThrottleArrow, throttle);
+    if (ship->Active)
+        ship->Steering = ship->Steering + QNVEC3(Action(ACT_PITCH), Action(ACT_YAW), Action(ACT_ROLL));
+    for (std::uint32_t v = 0; v < 5; ++v)
+        if (Pressed(ACT_CAMERA_FIRST + v))
+            ship->SetCameraView(v + 1);
+}
+
+bool PLAYERCOMPANY::IsStill(const GAMENODE* node) const
+{
+    return node->IsSlowerThan(kSlow) && node->IsTurningSlowerThan(kSlow);
+}
