@@ -23,72 +23,13 @@ if [ -z "${TRAVEL_PLAY:-}" ]; then
 fi
 
 corvane=$1 player=$2 traveller=$3 width=$4 height=$5 wm=$6
-work=$(mktemp -d)
-shots=${SCENARIO_SHOTS:-$work}
-mkdir -p "$shots"
 tag="${width}x${height}-${wm}-travel"
-failures=0
-pids=()
 summary=()
-
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL [$tag]: $*"; failures=$((failures + 1)); }
-note() { echo "[$tag] $*"; }
-
 source "$(dirname "$0")/x_server.sh"
-x_require Xvfb xdotool import convert xwininfo xprop
-x_start_server "$width" "$height"
-[ "$wm" = openbox ] && x_start_openbox
+source "$(dirname "$0")/x_game.sh"
+x_game_begin
+x_game_launch
 
-"$corvane" >"$work/corvane.log" 2>&1 &
-game=$!
-pids+=($game)
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "C O R V A N E" 2>/dev/null | head -1)
-[ -n "$window" ] || { fail "no window"; cat "$work/corvane.log"; exit 1; }
-
-# The 640 x 480 picture's rectangle in the window (one scale, centred) and a frame point's pixel
-# (the screens' 1333 x 1000 frame, centred, y up).
-picture() {
-  local info
-  info=$(xwininfo -id "$window")
-  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-  ww=$(awk '/Width:/ {print $2}' <<<"$info")
-  wh=$(awk '/Height:/ {print $2}' <<<"$info")
-  if ((ww * 480 > wh * 640)); then
-    ph=$wh; pw=$(((wh * 640 + 240) / 480))
-  else
-    pw=$ww; ph=$(((ww * 480 + 320) / 640))
-  fi
-  px0=$((wx + (ww - pw) / 2)) py0=$((wy + (wh - ph) / 2))
-}
-screen_xy() {
-  awk -v x="$1" -v y="$2" -v x0="$px0" -v y0="$py0" -v w="$pw" -v h="$ph" \
-    'BEGIN { printf "%d %d\n", x0 + (x + 666.5) * w / 1333 + 0.5, y0 + (500 - y) * h / 1000 + 0.5 }'
-}
-shots_taken=0
-shot() {
-  shots_taken=$((shots_taken + 1))
-  last="$shots/$tag-$(printf %03d $shots_taken)-$1.png"
-  import -window root "$last"
-}
-mean() {
-  convert "$last" -crop "${3}x${4}+${1}+${2}" +repage -scale '1x1!' \
-    -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
-}
-is_blue() { read -r r g b <<<"$1"; ((b > r + 40 && b > g + 20)); }
-point() {
-  xdotool mousemove "$(($1 + 3))" "$(($2 + 2))"
-  sleep 0.1
-  xdotool mousemove "$1" "$2"
-  sleep 1.0
-}
 # One step, timed: its name, then the command; a failed step ends the trip.
 started_all=$(date +%s)
 step() {
