@@ -48,7 +48,10 @@ void PlatformVideoQuit()
     if (!g_videoStarted)
         return;
     PlatformWindowDestroy();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The toolkit's video end closes the X connection, which waits on a lost server.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!PlatformDisplayLoss() || !driver || std::strcmp(driver, "x11") != 0)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_videoStarted = false;
 }
 
@@ -159,16 +162,22 @@ void PlatformWindowDestroy()
     g_iconWidth = 0;
     if (!g_window)
         return;
-    SDL_SetWindowGrab(g_window, SDL_FALSE);
     X11ForgetWindow(g_window);
-    SDL_DestroyWindow(g_window);
+    // With the display lost the server is asked nothing more: the toolkit's destruction waits
+    // for the window's unmapping, which a dead connection never brings (X11Guarded runs the call
+    // as it is on other video drivers).
+    X11Guarded(g_window, [](SDL_Window* w) {
+        SDL_SetWindowGrab(w, SDL_FALSE);
+        SDL_DestroyWindow(w);
+    });
     g_window = nullptr;
     g_minimised = false;
     g_focused = false;
     g_cursorCaptured = false;
     g_borderless = false;
     PlatformClearPresentation();
-    SDL_PumpEvents();
+    if (!PlatformDisplayLoss())
+        SDL_PumpEvents();
 }
 
 SDL_Window* PlatformWindowHandle()

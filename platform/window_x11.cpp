@@ -2,6 +2,7 @@
 
 #include "platform/window.h"
 
+#include <csetjmp>
 #include <cstdio>
 
 #include <SDL2/SDL_syswm.h>
@@ -109,8 +110,15 @@ int OnConnectionLost(Display* display)
     return 0;
 }
 
+// Set while a call that may wait on the server for ever runs (X11Guarded): a connection that
+// breaks inside it jumps back out instead of returning into Xlib's wait, which would spin on
+// the dead connection.
+sigjmp_buf* g_escape = nullptr;
+
 void OnConnectionExit(Display*, void*)
 {
+    if (g_escape)
+        siglongjmp(*g_escape, 1);
 }
 
 }  // namespace
@@ -140,6 +148,28 @@ void X11ForgetWindow(SDL_Window* window)
         return;
     g_ownDestroyedWindow = g_watchedWindow;
     g_watchedWindow = 0;
+}
+
+bool X11Guarded(SDL_Window* window, void (*call)(SDL_Window*))
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const bool onX = SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11;
+    if (!onX) {
+        call(window);
+        return true;
+    }
+    if (PlatformDisplayLoss())
+        return false;
+    sigjmp_buf escape;
+    if (sigsetjmp(escape, 0) != 0) {
+        g_escape = nullptr;
+        return false;
+    }
+    g_escape = &escape;
+    call(window);
+    g_escape = nullptr;
+    return !PlatformDisplayLoss();
 }
 
 int X11ScreenWidth()

@@ -21,5 +21,12 @@ void X11WatchConnection(SDL_Window* window);
 /// made on it are not a loss. Call before the window is destroyed.
 void X11ForgetWindow(SDL_Window* window);
 
+/// Runs `call` on `window`; on an X window only while the display serves. Toolkit calls that
+/// wait on the server (a window's destruction waits for it to be unmapped) would wait for ever
+/// on a connection that breaks meanwhile: the break leaves `call` at once. False when the
+/// display is lost before or during the call; the toolkit's state of the window is then left as
+/// it was, never to be used again.
+bool X11Guarded(SDL_Window* window, void (*call)(SDL_Window*));
+
 /// Width of the default screen of the X server that DISPLAY names; 0 when none answers.
 int X11ScreenWidth();

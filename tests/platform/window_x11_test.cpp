@@ -61,6 +61,15 @@ public:
         }
     }
     const std::string& Display() const { return display_; }
+    /// The server dies at once, telling its clients nothing.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
 
 private:
     pid_t pid_ = 0;
@@ -122,6 +131,30 @@ TEST_F(WindowAtXServer, AWindowDestroyedByAnotherClientIsALoss)
     XSync(display, False);
     ASSERT_NE(PlatformDisplayLoss(), nullptr);
     EXPECT_STREQ(PlatformDisplayLoss(), "The window was destroyed by another X client.");
+}
+
+// The server gone under the window: its destruction and the video's end come back (the
+// toolkit's destruction waits for the window's unmapping, which never comes), whether the loss
+// was seen before, or is first met inside the destruction.
+TEST_F(WindowAtXServer, AWindowOnAServerThatIsGoneIsLetGoWithoutWaiting)
+{
+    server.Kill();
+    XSync(display, False);
+    ASSERT_NE(PlatformDisplayLoss(), nullptr) << "the loss is seen by the next request";
+    PlatformWindowDestroy();
+    EXPECT_EQ(PlatformWindowHandle(), nullptr);
+    PlatformVideoQuit();
+    EXPECT_NE(std::string(PlatformDisplayLoss()).find("was lost"), std::string::npos) << PlatformDisplayLoss();
+}
+
+TEST_F(WindowAtXServer, AServerThatDiesUnseenIsMetInsideTheDestructionAndLeftAtOnce)
+{
+    server.Kill();
+    ASSERT_EQ(PlatformDisplayLoss(), nullptr) << "nothing has asked the server yet";
+    PlatformWindowDestroy();
+    EXPECT_EQ(PlatformWindowHandle(), nullptr);
+    EXPECT_NE(PlatformDisplayLoss(), nullptr);
+    PlatformVideoQuit();
 }
 
 }  // namespace
