@@ -11,42 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/input/short_input_fixture.h"
+
 namespace {
 
 constexpr std::uint32_t kScanA = 0x1E, kScanD = 0x20;
 
-class ShortInput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    script.Install();
-    QNINPDEV::Open();
-    QNKEYBOARD::Open(false);
-    QNMOUSE::Open(false);
-    for (int i = 0; i < 3; ++i) {
-      QNMOUSE::LowerBound[i] = i == 2 ? -1000.0f : 0.0f;
-      QNMOUSE::UpperBound[i] = i == 0 ? 640.0f : i == 1 ? 480.0f : 1000.0f;
-      QNMOUSE::Position[i] = QNMOUSE::UpperBound[i] / 2;
-    }
-    QNMOUSE::Poll();
-  }
-  void TearDown() override {
-    PlatformClearPresentation();
-    QNINPUTMAP::Free();
-    QNMOUSE::Close();
-    QNKEYBOARD::Close();
-    QNINPDEV::Close();
-    script.Uninstall();
-  }
-  // One frame's input: the pump takes what the player did, then the devices are polled.
-  void Frame() {
-    PlatformPumpMessages();
-    script.Advance();
-    QNKEYBOARD::Poll();
-    QNMOUSE::Poll();
-    QNINPUTMAP::EvaluateAll(0.02f);
-  }
-  PlatformScriptedEvents script;
-};
 
 TEST_F(ShortInput, EveryPressOfAFrameCountsInTheOrderMadeWithItsModifiers) {
   script.KeyDown(SDLK_a);
