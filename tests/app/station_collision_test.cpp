@@ -702,6 +702,17 @@ protected:
     QNWEAK<STATIONPART> Generator, Target;  ///< the powering generator, the part flown at
     std::vector<QNWEAK<STATIONPART>> Kept;  ///< more parts kept whole
 
+    /// A new ship boarded, then left again: the player back in the suit beside it.
+    void LeaveANewShip(COLLSHIP*& ship)
+    {
+        ship = BoardNewShip();
+        ASSERT_NE(ship, nullptr);
+        Ship = ship;
+        Hold(SDLK_RETURN, 1);
+        Frames(5);
+        ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+    }
+
     /// Builds `kind` where the program's own placer puts it; null when it finds no place.
     STATIONPART* Place(std::int32_t kind)
     {
@@ -917,12 +928,8 @@ TEST_P(EveryPartKindTest, TheSuitAndTheShipStopAtThePart)
     const std::int32_t kind = GetParam();
     GAMENODE* suit = PlayerCompany->Suit();
     ASSERT_NE(suit, nullptr);
-    COLLSHIP* ship = BoardNewShip();
-    ASSERT_NE(ship, nullptr);
-    Ship = ship;
-    Hold(SDLK_RETURN, 1);
-    Frames(5);
-    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+    COLLSHIP* ship = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LeaveANewShip(ship));
     Park(suit);
     Park(ship);
     if (kind != KIND_HEADQUARTERS) {
@@ -1042,12 +1049,8 @@ TEST_F(PlayerBuiltStationTest, EveryPartKindThePlayerPlacedStopsTheSuitAndTheShi
 {
     GAMENODE* suit = PlayerCompany->Suit();
     ASSERT_NE(suit, nullptr);
-    COLLSHIP* ship = BoardNewShip();
-    ASSERT_NE(ship, nullptr);
-    Ship = ship;
-    Hold(SDLK_RETURN, 1);
-    Frames(5);
-    ASSERT_EQ(PlayerCompany->Mode, COMPANYMODE::SUIT);
+    COLLSHIP* ship = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LeaveANewShip(ship));
     Park(ship);
     // The starting items make room for the bought ones.
     while (PlayerCompany->ItemCount() > 0)
