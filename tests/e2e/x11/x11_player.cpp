@@ -295,8 +295,8 @@ int DriftToShip(XPILOT& p)
 /// The collector ship waiting at the dock boarded from the suit: Space undocks it (again, should
 /// the dock take it back), and the patches of the player's blue in view are tried nearest the
 /// middle first. The ship lies on its dock, so with the ship in the sights the upper line names
-/// the dock behind it, or nothing; a patch that names another part (a joint, a beam, the
-/// headquarters) is a part, not the ship. The suit drifts to a patch by W until the boarding sign
+/// the dock behind it (or, seen from aside, nothing: tried from the second round on); a patch
+/// that names another part (a joint, a beam, the headquarters) is a part, not the ship. The suit drifts to a patch by W until the boarding sign
 /// shows, and Enter boards the ship.
 int Board(XPILOT& p, bool undocked)
 {
@@ -335,7 +335,10 @@ int Board(XPILOT& p, bool undocked)
             const int cells = p.Look().UpperCells;
             std::printf("x11-player: a patch of %d cells at %.0f %.0f names %d characters\n", target.Count, target.X,
                         target.Y, cells);
-            if (cells != 0 && std::abs(cells - kDockCells) > 1)
+            // First only a patch with the dock behind it; then one with nothing behind it too (the
+            // crew drifting about show nothing behind them either).
+            const bool dock = std::abs(cells - kDockCells) <= 1;
+            if (!dock && (cells != 0 || round == 0))
                 continue;
             const int boarded = DriftToShip(p);
             if (boarded > 0)
