@@ -1,7 +1,8 @@
 // The player's company driven by scripted keys and mouse buttons through the platform's event
 // source and the default bindings: building, selling and removing in the suit, the build
 // store's hand-over, the collector ship bought at the dock, docking with Space, delivery,
-// repair and undocking. The ships are collector ships, with a HUD that records what it is told.
+// repair and undocking. The suit, ships, ejection seat and sky come from the game's own
+// makers; the collector ship flies with a HUD that records what it is told.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include "game/world/collship_dock.h"
 #include "game/world/ore_processor.h"
 #include "game/vehicles/collship.h"
+#include "game/vehicles/suit.h"
+#include "game/vehicles/vehicle_makers.h"
 #include "game/world/company_links.h"
 #include "game/world/damageable.h"
 #include "game/world/game_globals.h"
@@ -69,12 +72,13 @@ protected:
         QNDISK::MakeTempFolder();
         InitPathPlanners();
         STATION::Install();
-        MakeScene(&shiptest::RegisterShipMedia);
+        MakeScene([](QNRESOURCES& r) {
+            shiptest::RegisterShipMedia(r);
+            SUIT::LoadResources(r);
+        });
         scene->ViewMask = 1;
         new QNSCENE(&QNSCENE::SceneRoot(), "STORE", 0);
-        CompanyVehicles.CreateShip = [](GAMENODE* site, const QNMATRIX& at, std::uint32_t identity) -> GAMENODE* {
-            return MakeShip(dynamic_cast<SITE*>(site), at, identity);
-        };
+        CompanyVehicles = CompanyVehicleMakers();
         for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
             SHIPWEAPON::SetMaker(t, kPlainMakers[t - kFirstWeapon]);
         COLLSHIP::HudMaker = [](COLLSHIP* ship) -> SHIPHUDLINK* { return new FOLLOWINGHUD(ship); };
@@ -99,11 +103,9 @@ protected:
         station = player->SiteStation();
         ASSERT_NE(station, nullptr);
         view = scene->GetView(0);
-        line = new QNQUEUEDMESSAGE(view->Root, "consolefont", 0, 0, 0, 2, 10, 10);
-        player->HudLines[PLAYERCOMPANY::HUD_SUIT] = line;
-        player->HudLines[PLAYERCOMPANY::HUD_SHIP] = line;
-        eye = new GAMENODE(view->Root, "EYE", 0, QNCF_LEVEL_PLAIN, 0, 0, nullptr, 0);
-        view->CurrentNode = eye;
+        suit = dynamic_cast<SUIT*>(player->Suit());
+        ASSERT_NE(suit, nullptr);
+        ASSERT_EQ(view->CurrentNode.Get(), suit);
     }
     void TearDown() override
     {
@@ -166,26 +168,43 @@ protected:
         script.MouseButton(false, button, 0, 0, script.Pass());
         Step();
     }
-    /// The eye 12 units out from `part` along `outward` (station frame), looking at it.
+    /// The worn suit 12 units out from `part` along `outward` (station frame), looking at it.
     void Aim(STATIONPART* part, const QNVEC3& outward)
     {
         const QNVEC3 at = part->GetWorldMatrix().Translation();
         const QNVEC3 dir = QNVEC3::TransformNormal(outward, station->GetWorldMatrix()).Normalize();
         QNMATRIX m;
         m.SetLookAt(at + dir * 12.0f, at, std::fabs(dir.y) > 0.9f ? QNVEC3(1, 0, 0) : QNVEC3(0, 1, 0));
-        eye->SetTransform(m);
+        suit->SetTransform(m);
         Step();
     }
-    /// Every line posted since the last call.
+    /// Every notice posted since the last call: on the suit HUD's message line in the suit, on
+    /// the ship HUD's lower line in the ship.
     std::vector<std::string> Posted()
     {
         std::vector<std::string> out;
-        // The line shows and passes on what was posted; the ring keeps the texts.
-        while (read != line->WritePos) {
-            out.emplace_back(line->Lines[read]);
-            read = (read + 1) % QNQUEUEDMESSAGE::kLines;
+        // The line shows and passes on what was posted; the ring keeps the texts. A suit HUD
+        // made anew (the suit worn again) starts a new ring.
+        if (QNQUEUEDMESSAGE* line = suit->MessageLine()) {
+            if (line != lastLine.Get()) {
+                lastLine = line;
+                read = 0;
+            }
+            while (read != line->WritePos) {
+                out.emplace_back(line->Lines[read]);
+                read = (read + 1) % QNQUEUEDMESSAGE::kLines;
+            }
+        }
+        if (FOLLOWINGHUD* hud = ShipHud()) {
+            out.insert(out.end(), hud->Lower.begin(), hud->Lower.end());
+            hud->Lower.clear();
         }
         return out;
+    }
+    FOLLOWINGHUD* ShipHud() const
+    {
+        auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
+        return ship ? dynamic_cast<FOLLOWINGHUD*>(ship->Hud) : nullptr;
     }
     STATIONPART* StartBeam(std::int32_t side) const
     {
@@ -227,8 +246,8 @@ protected:
     STATION* station = nullptr;
     PROCESSOR* processor = nullptr;
     QNVIEW* view = nullptr;
-    QNQUEUEDMESSAGE* line = nullptr;
-    GAMENODE* eye = nullptr;
+    SUIT* suit = nullptr;
+    QNWEAK<QNQUEUEDMESSAGE> lastLine;
     std::uint32_t read = 0;
     PlatformScriptedEvents script;
 };
