@@ -21,7 +21,9 @@
 #include "game/world/collship_dock.h"
 #include "game/world/ore_processor.h"
 #include "game/vehicles/collship.h"
+#include "game/vehicles/money_display.h"
 #include "game/vehicles/suit.h"
+#include "game/vehicles/suit_hud.h"
 #include "game/vehicles/vehicle_makers.h"
 #include "game/world/company_links.h"
 #include "game/world/damageable.h"
@@ -276,6 +278,10 @@ TEST_F(PlayerTest, SuitCommandsBuildSellAndRefuse)
     EXPECT_EQ(Posted(), std::vector<std::string>{"Sold Generator for $1.5M"});
     EXPECT_EQ(player->Money(), 1500000.0f);
     EXPECT_EQ(player->ItemCount(), 1u);
+    // The suit HUD shows the money and what is left in the inventory.
+    ASSERT_NE(suit->Hud, nullptr);
+    EXPECT_STREQ(suit->Hud->Money->Text(), "$1.5 M");
+    EXPECT_EQ(suit->Hud->Inventory->Count, 1u);
 
     // 1 places the processor at the marker of the joint now in the sights.
     STATIONPART* joint = station->CollectParts(KIND_JOINT).back();
@@ -283,6 +289,7 @@ TEST_F(PlayerTest, SuitCommandsBuildSellAndRefuse)
     Key(SDLK_1);
     EXPECT_TRUE(Posted().empty());
     EXPECT_EQ(player->ItemCount(), 0u);
+    EXPECT_EQ(suit->Hud->Inventory->Count, 0u);
     ASSERT_EQ(station->Counts[KIND_PROCESSOR], 1u);
     STATIONPART* part = station->CollectParts(KIND_PROCESSOR).back();
     EXPECT_EQ(part->Price, 20000000.0f);
@@ -606,6 +613,22 @@ TEST_F(PlayerTest, HyperjumpOpensOnlyFarFromTheSiteWithoutEnemies)
     QNITEM::Destroy(enemy);
     Key(SDLK_RETURN);
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
+    // Worn again, with the view, kLeaveOffset out on the ship's -x side and facing it.
+    EXPECT_EQ(view->CurrentNode.Get(), suit);
+    EXPECT_NE(suit->Hud, nullptr);
+    const QNMATRIX& shipAt = ship->GetWorldMatrix();
+    const QNVEC3 toSuit = suit->GetWorldMatrix().Translation() - shipAt.Translation();
+    EXPECT_TRUE(Coincide(QNVEC3::TransformNormal(toSuit, shipAt.Inverse()),
+                         QNVEC3(-PLAYERCOMPANY::kLeaveOffset, 0.0f, 0.0f), 1e-2f));
+    EXPECT_TRUE(Coincide(suit->GetWorldMatrix().Row(2).Normalize(), (toSuit * -1.0f).Normalize(), 1e-2f));
+
+    // Beside the still ship Enter boards it again: the suit is put away with its HUD.
+    Step();
+    EXPECT_TRUE(player->ReadyToBoard);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(player->Mode, COMPANYMODE::SHIP);
+    EXPECT_EQ(suit->Hud, nullptr);
+    EXPECT_NE(view->CurrentNode.Get(), suit);
 }
 
 }  // namespace
@@ -634,9 +657,12 @@ TEST_F(PlayerTest, ShipLostInTheDestinationListEjectsAndIsWatchedFromAbove)
     const QNVEC3 local = QNVEC3::TransformNormal(eye, ship->GetWorldMatrix().Inverse());
     EXPECT_TRUE(Coincide(local, QNVEC3(0.0f, 8.660254f, -5.0f), 1e-3f));
 
-    // After the ejection the player is back in the suit.
+    // After the ejection the player is back in the suit, worn off the site's origin with the view.
     Steps(int(4.6 / kFrame));
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
+    EXPECT_EQ(view->CurrentNode.Get(), suit);
+    const QNVEC3 fromSite = suit->GetWorldMatrix().Translation() - player->Site()->GetWorldMatrix().Translation();
+    EXPECT_TRUE(Coincide(fromSite, QNVEC3(-15.0f, 15.0f, -15.0f), 0.05f));
 }
 
 // Lost at a rival's site, the player comes back to the suit at home: the view and the sites
@@ -666,6 +692,7 @@ TEST_F(PlayerTest, ShipLostAwayTakesTheViewHomeWithTheSuit)
     Steps(int(4.6 / kFrame));
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
     EXPECT_EQ(player->ReturnSite.Get(), nullptr);
+    EXPECT_EQ(view->CurrentNode.Get(), suit);
     EXPECT_EQ(scene->ActiveView, player->Site()->ViewIndex);
     EXPECT_EQ(scene->ViewMask, 1u << player->Site()->ViewIndex);
     EXPECT_EQ(player->Site()->State, 3u);
