@@ -95,8 +95,8 @@ protected:
         QNINPDEV::Open();
         QNKEYBOARD::Open(false);
         QNMOUSE::Open(false);
-        QNINPUTMAP::Create(QNDEFAULTBINDINGCOUNT);
-        QnWriteDefaultBindings();
+        QNINPUTMAP::Create(kDefaultBindingCount);
+        WriteDefaultBindings();
         script.Install();
 
         player = new PLAYERCOMPANY(0, 2, table, scene);

@@ -24,6 +24,7 @@
 #include "game/world/company_links.h"
 #include "game/world/site.h"
 #include "game/play/space.h"
+#include "game/world/key_table.h"
 #include "game/world/store_order.h"
 #include "game/world/sun.h"
 #include "platform/events.h"
@@ -53,7 +54,7 @@ protected:
     void SetUp() override
     {
         GameSceneTest::SetUp();
-        QNINPUTMAP::Create(QNDEFAULTBINDINGS);
+        QNINPUTMAP::Create(kDefaultBindingCount);
         SpaceMedia = SPACEMEDIA();
         SpaceMedia.Site = &SITE::RegisterMedia;
         SpaceMedia.Portal = &RegisterPortalMedia;
@@ -78,7 +79,6 @@ protected:
         scene = space;
     }
 
-    static constexpr std::uint32_t QNDEFAULTBINDINGS = 93;
     SPACE* space = nullptr;
     QNSCENE* menu = nullptr;
 };
