@@ -1,8 +1,8 @@
 // The player's company driven by scripted keys and mouse buttons through the platform's event
 // source and the default bindings: building, selling and removing in the suit, the build
 // store's hand-over, the collector ship bought at the dock, docking with Space, delivery,
-// repair and undocking. The suit, ships, ejection seat and sky come from the game's own
-// makers; the collector ship flies with a HUD that records what it is told.
+// repair and undocking. The suit, ships, their HUDs and weapons, the ejection seat and the sky
+// come from the game's own makers.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 #include "game/world/collship_dock.h"
 #include "game/world/ore_processor.h"
 #include "game/vehicles/collship.h"
+#include "game/vehicles/collship_hud.h"
+#include "game/vehicles/hud_locator.h"
 #include "game/vehicles/money_display.h"
 #include "game/vehicles/suit.h"
 #include "game/vehicles/suit_hud.h"
@@ -40,14 +42,6 @@
 
 namespace {
 
-// The ship HUD as the player's commands drive it: what the freighter locator follows.
-class FOLLOWINGHUD : public shiptest::RECORDINGHUD {
-public:
-    using RECORDINGHUD::RECORDINGHUD;
-    void FollowFreighter(GAMENODE* freighter) override { Followed = freighter; }
-    GAMENODE* Followed = nullptr;
-};
-
 COLLSHIP* MakeShip(SITE* site, const QNMATRIX& at, std::uint32_t identity)
 {
     auto* ship = new COLLSHIP(site, &at, site->ViewIndex, identity);
@@ -60,12 +54,6 @@ bool Coincide(const QNVEC3& a, const QNVEC3& b, float tolerance = 1e-3f)
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
 }
 
-// Every ship weapon a plain one (the collector ship installs the Ironman and a canister).
-constexpr std::uint32_t kFirstWeapon = 69;
-constexpr SHIPWEAPON::MAKER kPlainMakers[] = {
-    &shiptest::MakePlain<69>, &shiptest::MakePlain<70>, &shiptest::MakePlain<71>,
-    &shiptest::MakePlain<72>, &shiptest::MakePlain<73>, &shiptest::MakePlain<74>};
-
 class PlayerTest : public gametest::GameSceneTest {
 protected:
     void SetUp() override
@@ -76,14 +64,13 @@ protected:
         STATION::Install();
         MakeScene([](QNRESOURCES& r) {
             shiptest::RegisterShipMedia(r);
+            LoadShipWeaponResources(r);
             SUIT::LoadResources(r);
         });
         scene->ViewMask = 1;
         new QNSCENE(&QNSCENE::SceneRoot(), "STORE", 0);
         CompanyVehicles = CompanyVehicleMakers();
-        for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
-            SHIPWEAPON::SetMaker(t, kPlainMakers[t - kFirstWeapon]);
-        COLLSHIP::HudMaker = [](COLLSHIP* ship) -> SHIPHUDLINK* { return new FOLLOWINGHUD(ship); };
+        InstallVehicleMakers();
         CARGOPORT::InstallMakers();
         ClearStoreOrders();
         // Every test ship flies for the player's view 0: no enemies at the site.
@@ -121,7 +108,7 @@ protected:
         CompanyVehicles = COMPANYVEHICLES();
         CargoLinks = CARGOLINKS();
         COLLSHIP::HudMaker = nullptr;
-        for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
+        for (std::uint32_t t = WEAPON_CHIPPER; t <= kLastWeaponId; ++t)
             SHIPWEAPON::SetMaker(t, nullptr);
         TARGETLIST::Reader = nullptr;
         ClearStoreOrders();
@@ -180,33 +167,37 @@ protected:
         suit->SetTransform(m);
         Step();
     }
+    /// A HUD message line as the test reads it: the ring keeps the posted texts while the line
+    /// shows and passes them on. A line made anew (its HUD rebuilt) is read from its start.
+    struct LINEREADER {
+        QNWEAK<QNQUEUEDMESSAGE> Line;
+        std::uint32_t Read = 0;
+        void Take(QNQUEUEDMESSAGE* line, std::vector<std::string>& out)
+        {
+            if (!line)
+                return;
+            if (line != Line.Get()) {
+                Line = line;
+                Read = 0;
+            }
+            for (; Read != line->WritePos; Read = (Read + 1) % QNQUEUEDMESSAGE::kLines)
+                out.emplace_back(line->Lines[Read]);
+        }
+    };
     /// Every notice posted since the last call: on the suit HUD's message line in the suit, on
     /// the ship HUD's lower line in the ship.
     std::vector<std::string> Posted()
     {
         std::vector<std::string> out;
-        // The line shows and passes on what was posted; the ring keeps the texts. A suit HUD
-        // made anew (the suit worn again) starts a new ring.
-        if (QNQUEUEDMESSAGE* line = suit->MessageLine()) {
-            if (line != lastLine.Get()) {
-                lastLine = line;
-                read = 0;
-            }
-            while (read != line->WritePos) {
-                out.emplace_back(line->Lines[read]);
-                read = (read + 1) % QNQUEUEDMESSAGE::kLines;
-            }
-        }
-        if (FOLLOWINGHUD* hud = ShipHud()) {
-            out.insert(out.end(), hud->Lower.begin(), hud->Lower.end());
-            hud->Lower.clear();
-        }
+        suitLine.Take(suit->MessageLine(), out);
+        if (COLLSHIPHUD* hud = ShipHud())
+            shipLine.Take(hud->LowerLine, out);
         return out;
     }
-    FOLLOWINGHUD* ShipHud() const
+    COLLSHIPHUD* ShipHud() const
     {
         auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
-        return ship ? dynamic_cast<FOLLOWINGHUD*>(ship->Hud) : nullptr;
+        return ship ? dynamic_cast<COLLSHIPHUD*>(ship->Hud) : nullptr;
     }
     STATIONPART* StartBeam(std::int32_t side) const
     {
@@ -249,8 +240,7 @@ protected:
     PROCESSOR* processor = nullptr;
     QNVIEW* view = nullptr;
     SUIT* suit = nullptr;
-    QNWEAK<QNQUEUEDMESSAGE> lastLine;
-    std::uint32_t read = 0;
+    LINEREADER suitLine, shipLine;
     PlatformScriptedEvents script;
 };
 
@@ -579,6 +569,11 @@ TEST_F(PlayerTest, HyperjumpOpensOnlyFarFromTheSiteWithoutEnemies)
     SITE* site = player->Site();
     COLLSHIP* ship = BoardShipAt(150.0f);
     ASSERT_EQ(player->Mode, COMPANYMODE::SHIP);
+    // The cockpit's HUD shows the money as it changes.
+    ASSERT_NE(ShipHud(), nullptr);
+    ASSERT_NE(ShipHud()->Money, nullptr);
+    player->SetMoney(2500000.0f);
+    EXPECT_STREQ(ShipHud()->Money->Text(), "$2.5 M");
 
     // R opens company 0's destination list only beyond 200 units of the site.
     Key(SDLK_r);
@@ -755,14 +750,14 @@ TEST_F(PlayerTest, AFreighterAtTheOwnPortIsWatchedAndHoldsTheHyperjump)
     EXPECT_EQ(player->Mode, COMPANYMODE::SHIP);
 
     // The ship HUD's freighter locator follows it while it is not destroyed.
-    auto* hud = dynamic_cast<FOLLOWINGHUD*>(dynamic_cast<COLLSHIP*>(player->Ship())->Hud);
+    COLLSHIPHUD* hud = ShipHud();
     ASSERT_NE(hud, nullptr);
     Step();
-    EXPECT_EQ(hud->Followed, port->Freighter());
+    EXPECT_EQ(hud->Locator->Target.Get(), port->Freighter());
 
     static_cast<WAITINGFREIGHTER*>(port->Freighter())->Destroyed = true;
     Step();
-    EXPECT_EQ(hud->Followed, nullptr);
+    EXPECT_EQ(hud->Locator->Target.Get(), nullptr);
     Steps(2);
     EXPECT_FALSE(port->Present());
     EXPECT_EQ(player->WatchedFreighter.Get(), nullptr);
