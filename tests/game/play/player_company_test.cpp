@@ -108,7 +108,7 @@ protected:
         CompanyVehicles = COMPANYVEHICLES();
         CargoLinks = CARGOLINKS();
         COLLSHIP::HudMaker = nullptr;
-        for (std::uint32_t t = WEAPON_CHIPPER; t <= kLastWeaponId; ++t)
+        for (std::uint32_t t = kFirstWeaponId; t <= kLastWeaponId; ++t)
             SHIPWEAPON::SetMaker(t, nullptr);
         TARGETLIST::Reader = nullptr;
         ClearStoreOrders();
