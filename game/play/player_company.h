@@ -14,9 +14,8 @@
 /// the actions into commands in the suit, in the ship, and between sites.
 ///
 /// Its notices (sales, purchases, interest, refusals) go to the current HUD's lower message
-/// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise (HudLines may
-/// name other lines). In the suit the aimed part's name is on the HUD's upper
-/// line, for as long as the part is aimed at.
+/// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise. In the suit the
+/// aimed part's name is on the HUD's upper line, for as long as the part is aimed at.
 
 #include <cstdarg>
 #include <cstddef>
@@ -38,9 +37,6 @@ class SUIT;
 
 class PLAYERCOMPANY : public COMPANY {
 public:
-    /// The HUD message lines, by the mode that shows them.
-    enum HUDLINE : std::uint32_t { HUD_SUIT = 0, HUD_SHIP = 1, HUD_LINES = 2 };
-
     /// Leaving the ship needs it slower than this on every axis; boarding needs the suit within
     /// kBoardDistance of it; a hyperjump needs kJumpDistance from the origin of the ship's site.
     static constexpr float kSlow = 0.1f;
@@ -88,12 +84,12 @@ public:
     /// processor or storage unit with the value it holds ("%s ($%.1f M)"); bounded by `size`.
     static void AimedName(const STATIONPART* part, char* out, std::size_t size);
 
-    /// The message line of the current HUD, or null.
+    /// The worn suit HUD's message line in the suit, else null.
     QNQUEUEDMESSAGE* MessageLine() const;
-    /// Posts a formatted line on the current HUD's message line (nothing without one).
+    /// Posts a formatted line on the current HUD's message line: the suit HUD's in the suit,
+    /// the ship HUD's lower line in the ship, nowhere otherwise.
     void PostMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    QNWEAK<QNQUEUEDMESSAGE> HudLines[HUD_LINES];
     bool ReadyToBoard = false;  ///< suit: near a still ship; ship: slow at the own site
     bool HyperjumpEnabled = false;
     bool NoEnemies = true;

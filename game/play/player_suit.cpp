@@ -32,7 +32,7 @@ using playeractions::Pressed;
 namespace {
 
 // Where the suit stands beside the ship when the player leaves it, in the ship's axes.
-const QNVEC3 kBesideShip = {-5.0f, 0.0f, 0.0f};
+const QNVEC3 kBesideShip = {-PLAYERCOMPANY::kLeaveOffset, 0.0f, 0.0f};
 // The spots tried, in the suit's base frame, when the first one is taken.
 const QNVEC3 kSuitSpots[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
 
@@ -70,7 +70,6 @@ void PLAYERCOMPANY::EnterSuit()
         theme->Play(QNSOUND::kForever);
     if (!suit)
         return;
-    HudLines[HUD_SUIT] = suit->MessageLine();
     if (SUITHUD* hud = suit->Hud) {
         hud->SiteIndicator->Set(View, Identity);
         hud->OwnLocator->SetTarget(Headquarters());
