@@ -196,6 +196,25 @@ void Orient(Axis* out, MeConstMatrix4Ptr R)
 }
 
 
+// Lane-wise max(a, b) = a > b ? a : b and min(a, b) = a < b ? a : b (b when either is NaN).
+inline Lanes Max(Lanes a, Lanes b)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_max_ps(a, b);
+#else
+    return Lanes{a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1], a[2] > b[2] ? a[2] : b[2], a[3] > b[3] ? a[3] : b[3]};
+#endif
+}
+
+inline Lanes Min(Lanes a, Lanes b)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_min_ps(a, b);
+#else
+    return Lanes{a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1], a[2] < b[2] ? a[2] : b[2], a[3] < b[3] ? a[3] : b[3]};
+#endif
+}
+
 // Lane-wise square roots (each exact, as the scalar root).
 inline Lanes Sqrt(Lanes v)
 {
@@ -558,11 +577,15 @@ bool EdgePoint(MeReal q[3], const Axis& axis, MeConstMatrix4Ptr R, const MeReal 
     const MeReal denominator = a * c - b * b;
     if (!(denominator > 0))
         return false;
-    auto clamp = [](MeReal x) { return x < -1 ? -1.0f : (x > 1 ? 1.0f : x); };
-    const MeReal u1 = clamp((b * e - c * d) / denominator);
-    const MeReal u2 = clamp((a * e - b * d) / denominator);
-    Lanes along = {0, 0, 0, 0};
-    along[i] = u1 * h1;
+    // Both quotients in one division, each clamped to [-1, 1] by a maximum and a minimum
+    // (x < -1 ? -1 : x, then > 1 ? 1 : it), without branches.
+    const Lanes quotients = Lanes{b * e - c * d, a * e - b * d, 0, 0} / Lanes{denominator, denominator, 1, 1};
+    const Lanes u = Min(Lanes{1, 1, 1, 1}, Max(Lanes{-1, -1, -1, -1}, quotients));
+    const MeReal u1 = u[0], u2 = u[1];
+    // u1 h1 in lane i (a select, not a store into one lane of a vector read back whole).
+    const MeReal reach = u1 * h1;
+    const Lanes along =
+        std::bit_cast<Lanes>(std::bit_cast<IntLanes>(Lanes{reach, reach, reach, reach}) & (IntLanes{0, 1, 2, 3} == i));
     const Lanes mid = 0.5f * (p1v + along + p2 + u2 * d2);
     q[0] = mid[0], q[1] = mid[1], q[2] = mid[2];
     return true;
