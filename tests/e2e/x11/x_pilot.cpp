@@ -1,5 +1,6 @@
 #include "tests/e2e/x11/x_pilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -209,10 +210,18 @@ int CountIn(const SHOT& shot, int cx, int cy, bool (*test)(RGB))
 
 }  // namespace
 
-std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most)
+std::vector<SPOT> Parts(const SHOT& shot, int most)
 {
     std::vector<SPOT> patches = Patches(shot, [&](int cx, int cy) { return CountIn(shot, cx, cy, IsStationBlue) >= 30; });
     std::erase_if(patches, [&](const SPOT& s) { return s.Count > most || s.Count < 2; });
+    std::sort(patches.begin(), patches.end(),
+              [](const SPOT& a, const SPOT& b) { return std::hypot(a.X, a.Y) < std::hypot(b.X, b.Y); });
+    return patches;
+}
+
+std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most)
+{
+    const std::vector<SPOT> patches = Parts(shot, most);
     const SPOT* s = last ? Nearest(patches, last->X, last->Y, 120.0f) : Nearest(patches, 0, 0);
     return s ? std::optional<SPOT>(*s) : std::nullopt;
 }
