@@ -90,13 +90,16 @@ MeReal Sign(MeReal x) { return x < 0 ? -1.0f : 1.0f; }
 
 // Answer of the separating-axis test: the axis it chose and its separation; `Orient` adds
 // the unit normal from box 2 towards box 1 (box 1's frame).
+// Left unset until the test answers (it runs on every pair that is not plainly apart): the
+// separation, kind and axes come with the answer, the normal with `Orient` and the length
+// with a winning edge axis.
 struct Axis {
-    MeReal separation = 0;
-    MeReal normal[3] = {0, 0, 0};
-    int kind = 0;  ///< 0 face of box 1, 1 face of box 2, 2 edge of box 1 x edge of box 2
-    int a = 0;     ///< box 1's axis (face or edge)
-    int b = 0;     ///< box 2's axis (face or edge)
-    MeReal length = 1;  ///< |a x b| of an edge axis
+    MeReal separation;
+    MeReal normal[3];
+    int kind;  ///< 0 face of box 1, 1 face of box 2, 2 edge of box 1 x edge of box 2
+    int a;     ///< box 1's axis (face or edge)
+    int b;     ///< box 2's axis (face or edge)
+    MeReal length;  ///< |a x b| of an edge axis
 };
 
 // Four floats (GCC/Clang vector extension): a row of a pose, or one value per axis.
