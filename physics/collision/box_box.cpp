@@ -179,7 +179,7 @@ inline bool Answer(Axis* out, MeReal best, int kind, int ia, int ib)
 }
 
 // The chosen axis's unit normal, pointing from box 2 towards box 1.
-void Orient(Axis* out, MeConstMatrix4Ptr R)
+[[gnu::always_inline]] inline void Orient(Axis* out, MeConstMatrix4Ptr R)
 {
     const MeReal* t = R[3];
     const int ia = out->a, ib = out->b;
