@@ -350,7 +350,7 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
 }
 
 // The contact dims code of the chosen axis (normal n, box 1's frame).
-MeI16 AxisDims(const Axis& axis, MeConstMatrix4Ptr R)
+[[gnu::always_inline]] inline MeI16 AxisDims(const Axis& axis, MeConstMatrix4Ptr R)
 {
     auto feature = [](const MeReal n[3]) {
         int zeros = 0;
