@@ -286,17 +286,17 @@ void PLAYERCOMPANY::Update()
     TakeStoreOrder();
     if (Mercenaries)
         Mercenaries->Update();
-    SITE* shipSite = ShipSite();
+    SITE* shipSite = Travel.ShipSite();
     AtOwnSite = !Ship() || shipSite == Site();
     switch (Mode) {
     case COMPANYMODE::SUIT:
-        UpdateSuit();
+        SuitCommands.Update();
         break;
     case COMPANYMODE::SHIP:
-        UpdateShip();
+        ShipCommands.Update();
         break;
     case COMPANYMODE::DESTINATIONS:
-        UpdateDestinations();
+        Travel.UpdateDestinations();
         break;
     default:
         break;
