@@ -179,8 +179,7 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
             }
             for (int r = 0; r < nc; ++r)
                 m->Qrhs[r] = cv[r] - x0[clampedList[r]];
-            m->factorQ(m->Q, nc);
-            m->solveQ(m->Q, m->Qrhs, nc);
+            m->factorSolveQ(m->Q, m->Qrhs, nc);
             keaIntermediateFloats("make lambda rhs", m->Qrhs, nc);
             std::copy(x0, x0 + np, x);
             const bool trace = keaIntermediateIsOpen();

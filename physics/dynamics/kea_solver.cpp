@@ -758,11 +758,179 @@ void keaLCPMatrix_PcSparse_SSE::multiply(const float* in, float* out) const
 }
 #endif
 
+namespace {
+
+// Fixed-size forms of the dense kernels below for the small partitions (a box on the ground
+// is 12 rows): the same operations on every element in the same order as the general loops,
+// so the results are the same to the bit, with bounds the compiler can unroll.
+template <int NP>
+int FactorizeFixed(const float* __restrict A, float* __restrict L, const int* first, float* rsD, float floor)
+{
+    int clamped = 0;
+    for (int i = 0; i < NP * NP; ++i)
+        L[i] = 0.0f;
+    for (int i = 0; i < NP; ++i)
+        for (int j = first[i]; j <= i; ++j)
+            L[i * NP + j] = A[i * NP + j];
+#pragma GCC unroll 16
+    for (int k = 0; k < NP; ++k) {
+        float* Lk = L + k * NP;
+        float sum = Lk[k];
+        if (!(sum > floor * 1e-3f)) {
+            sum = floor;
+            ++clamped;
+        }
+        Lk[k] = std::sqrt(sum);
+        const float rs = 1 / Lk[k];
+        rsD[k] = rs;
+        float column[NP];
+        bool in[NP];
+#pragma GCC unroll 16
+        for (int i = k + 1; i < NP; ++i) {
+            in[i] = first[i] <= k;
+            column[i] = in[i] ? (L[i * NP + k] *= rs) : 0.0f;
+        }
+#pragma GCC unroll 16
+        for (int i = k + 1; i < NP; ++i) {
+            if (!in[i])
+                continue;
+            float* Li = L + i * NP;
+            const float lik = column[i];
+#pragma GCC unroll 16
+            for (int j = k + 1; j <= i; ++j)
+                if (in[j])
+                    Li[j] -= lik * column[j];
+        }
+    }
+    return clamped;
+}
+
+template <int NP>
+void SolveFixed(const float* __restrict L, const int* first, const float* rsD, float* __restrict v)
+{
+#pragma GCC unroll 16
+    for (int j = 0; j < NP; ++j) {
+        v[j] *= rsD[j];
+        const float vj = v[j];
+#pragma GCC unroll 16
+        for (int i = j + 1; i < NP; ++i)
+            if (first[i] <= j)
+                v[i] -= L[i * NP + j] * vj;
+    }
+#pragma GCC unroll 16
+    for (int i = NP - 1; i >= 0; --i) {
+        v[i] *= rsD[i];
+        const float* Li = L + i * NP;
+#pragma GCC unroll 16
+        for (int k = 0; k < i; ++k)
+            if (k >= first[i])
+                v[k] -= Li[k] * v[i];
+    }
+}
+
+// Up to 8 columns of A^-1 side by side (see DenseUnits), every lane computed; a row of Y is
+// one 8-lane vector (two SSE registers, or one AVX register where the processor has it).
+typedef float Lanes8 __attribute__((vector_size(32)));
+
+template <int NP>
+__attribute__((target_clones("avx", "default"))) void UnitsFixed(const float* __restrict L, const int* first,
+                                                                const float* rsD, float* __restrict Y, int k0)
+{
+    Lanes8 y[NP];
+#pragma GCC unroll 16
+    for (int i = 0; i < NP; ++i)
+        std::memcpy(&y[i], Y + i * 8, sizeof y[i]);
+    for (int j = k0; j < NP; ++j) {
+        y[j] *= rsD[j];
+#pragma GCC unroll 16
+        for (int i = j + 1; i < NP; ++i)
+            if (first[i] <= j)
+                y[i] -= L[i * NP + j] * y[j];
+    }
+#pragma GCC unroll 16
+    for (int i = NP - 1; i >= 0; --i) {
+        y[i] *= rsD[i];
+        const float* Li = L + i * NP;
+#pragma GCC unroll 16
+        for (int j = 0; j < i; ++j)
+            if (j >= first[i])
+                y[j] -= Li[j] * y[i];
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < NP; ++i)
+        std::memcpy(Y + i * 8, &y[i], sizeof y[i]);
+}
+
+// factorQ then solveQ for a system of S rows (stride np).
+template <int S>
+void FactorSolveQFixed(float* __restrict q, float* __restrict rhs, int np)
+{
+#pragma GCC unroll 16
+    for (int k = 0; k < S; ++k) {
+        float* ck = q + k * np;
+        float d = ck[k];
+        if (!(std::fabs(d) > 1e-30f))
+            d = 1e-30f;
+        ck[k] = d;
+#pragma GCC unroll 16
+        for (int i = k + 1; i < S; ++i)
+            ck[i] /= d;
+#pragma GCC unroll 16
+        for (int j = k + 1; j < S; ++j) {
+            float* cj = q + j * np;
+            const float l = ck[j];
+#pragma GCC unroll 16
+            for (int i = j; i < S; ++i)
+                cj[i] -= (l * ck[i]) * d;
+        }
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < S; ++k) {
+        const float* ck = q + k * np;
+        const float y = rhs[k];
+#pragma GCC unroll 16
+        for (int i = k + 1; i < S; ++i)
+            rhs[i] -= y * ck[i];
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < S; ++i)
+        rhs[i] /= q[i * np + i];
+#pragma GCC unroll 16
+    for (int i = S - 1; i >= 0; --i) {
+        const float* ci = q + i * np;
+        float v = rhs[i];
+#pragma GCC unroll 16
+        for (int k = i + 1; k < S; ++k)
+            v -= ci[k] * rhs[k];
+        rhs[i] = v;
+    }
+}
+
+using FactorSolveQFn = void (*)(float*, float*, int);
+constexpr FactorSolveQFn FactorSolveQBySize[] = {
+    nullptr,                 FactorSolveQFixed<1>,  FactorSolveQFixed<2>,  FactorSolveQFixed<3>,
+    FactorSolveQFixed<4>,    FactorSolveQFixed<5>,  FactorSolveQFixed<6>,  FactorSolveQFixed<7>,
+    FactorSolveQFixed<8>,    FactorSolveQFixed<9>,  FactorSolveQFixed<10>, FactorSolveQFixed<11>,
+    FactorSolveQFixed<12>};
+constexpr int FixedQMax = 12;
+
+}  // namespace
+
 void keaLCPMatrix::factorize()
 {
     MeProfileStartSectionFn("factorize", 0);
     clampedPivots = 0;
     const float floor = epsilon > 0 ? epsilon : 1e-6f;
+    if (np == 4 || np == 8 || np == 12 || np == 16) {
+        auto fixed = np == 4    ? FactorizeFixed<4>
+                     : np == 8  ? FactorizeFixed<8>
+                     : np == 12 ? FactorizeFixed<12>
+                                : FactorizeFixed<16>;
+        clampedPivots = fixed(A, Achol, first, rsD, floor);
+        totalClampedPivots += clampedPivots;
+        MeProfileEndSectionFn("factorize");
+        return;
+    }
     // Right-looking: the lower triangle of A inside the envelope is copied into Achol; once
     // column k is final, every later element (i, j), k < j <= i, with k inside both rows'
     // envelopes loses L_ik L_jk. Each element thus sees the terms of the row-by-row dot
@@ -820,6 +988,13 @@ void keaLCPMatrix::solve(float* v) const
         sparse->solve(v, sparseSSE);
         return;
     }
+    switch (np) {
+    case 4: SolveFixed<4>(Achol, first, rsD, v); return;
+    case 8: SolveFixed<8>(Achol, first, rsD, v); return;
+    case 12: SolveFixed<12>(Achol, first, rsD, v); return;
+    case 16: SolveFixed<16>(Achol, first, rsD, v); return;
+    default: break;
+    }
     // Both substitutions by columns: once v_j is final it is taken from every later row of
     // the envelope, in the order of the row-by-row dot products.
     for (int j = 0; j < np; ++j) {
@@ -849,6 +1024,25 @@ void keaLCPMatrix::solveUnit(float* out, int k) const
 
 void keaLCPMatrix::solveDenseUnits(float* const* outs, const int* ks, int count) const
 {
+    auto fixed = np == 4    ? UnitsFixed<4>
+                 : np == 8  ? UnitsFixed<8>
+                 : np == 12 ? UnitsFixed<12>
+                 : np == 16 ? UnitsFixed<16>
+                            : nullptr;
+    if (fixed) {
+        float* Y = units;
+        std::fill(Y, Y + np * 8, 0.0f);
+        int k0 = np;
+        for (int c = 0; c < count; ++c) {
+            Y[ks[c] * 8 + c] = 1;
+            k0 = std::min(k0, ks[c]);
+        }
+        fixed(Achol, first, rsD, Y, k0);
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < np; ++i)
+                outs[c][i] = Y[i * 8 + c];
+        return;
+    }
     if (count > 4)
         DenseUnits<8>(outs, ks, count);
     else
@@ -924,6 +1118,16 @@ void keaLCPMatrix::factorQ(float* q, int size) const
         for (int j = k + 1; j < size; ++j)
             TrailingUpdate(q + j * np, ck, ck[j], d, j, size);
     }
+}
+
+void keaLCPMatrix::factorSolveQ(float* q, float* rhs, int size) const
+{
+    if (size >= 1 && size <= FixedQMax) {
+        FactorSolveQBySize[size](q, rhs, np);
+        return;
+    }
+    factorQ(q, size);
+    solveQ(q, rhs, size);
 }
 
 void keaLCPMatrix::solveQ(const float* q, float* rhs, int size) const

@@ -39,6 +39,8 @@ public:
     /// j * np + i; the lower part i >= j is read).
     void factorQ(float* Q, int size) const;
     void solveQ(const float* Q, float* rhs, int size) const;
+    /// factorQ then solveQ (unrolled for small sizes, the same results).
+    void factorSolveQ(float* Q, float* rhs, int size) const;
     /// Diagonal i of the Cholesky factor in the rows' own order (the sparse path computes the
     /// envelope factor once, on first use).
     float getDiagonal(int i);

@@ -347,3 +347,94 @@ TEST(KeaVariants, ScalarAndSSEMultipliersAgreeOnRandomJointWorlds)
             EXPECT_NEAR(accel[0][i], accel[1][i], 1e-3f * (1 + std::fabs(accel[0][i])));
     }
 }
+
+// Partitions of 4, 8, 12 and 16 rows take unrolled kernels; the same system with more rows
+// of padding (apart from it) goes through the general loops. Both must agree to the bit:
+// the factor, a column of the inverse and the pivoting solution.
+TEST(KeaLCP, SmallFixedSizesGiveTheGeneralPathsBits)
+{
+    MeRandomSeed(77);
+    PoolMemory memory;
+    int pivoted = 0;
+    for (int trial = 0; trial < 160; ++trial) {
+        const int n = 4 * (1 + trial % 4) - 1 - (trial / 4) % 2;  // 2..15 rows, padded to 4..16
+        const int wide = n + 20;
+        std::vector<float> A(n * n);
+        std::vector<double> G(n * n);
+        for (double& g : G)
+            g = Uniform(-1, 1);
+        // Block rows that skip the first blocks leave a ragged envelope.
+        std::vector<int> start(n);
+        for (int i = 0; i < n; ++i)
+            start[i] = (trial % 3 == 0 && i >= 8) ? 4 : 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                double s = i == j ? 0.2 : 0.0;
+                if (j >= start[i] && i >= start[j])
+                    for (int k = 0; k < n; ++k)
+                        s += G[i * n + k] * G[j * n + k];
+                A[i * n + j] = static_cast<float>(i == j ? s + n : s);
+            }
+        std::vector<float> b(n), lo(n), hi(n);
+        for (int i = 0; i < n; ++i) {
+            b[i] = Uniform(-3 * n, 3 * n);
+            lo[i] = i % 3 == 0 ? 0.0f : Uniform(-2, 0);
+            hi[i] = i % 3 == 0 ? 1e20f : Uniform(0, 2);
+        }
+        keaPoolInit(memory.block.data(), static_cast<int>(memory.block.size() * sizeof(float)));
+        keaLCPMatrix_PcSparse_x86 small, large;
+        ASSERT_TRUE(small.allocate(n));
+        ASSERT_TRUE(large.allocate(wide));
+        keaLCPMatrix* both[2] = {&small, &large};
+        std::vector<float> x[2], column[2];
+        for (int side = 0; side < 2; ++side) {
+            keaLCPMatrix& m = *both[side];
+            m.epsilon = 0.01f;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    m.A[i * m.np + j] = A[i * n + j];
+            for (int i = n; i < m.np; ++i)
+                m.A[i * m.np + i] = 1;
+            m.setEnvelope();
+            m.factorize();
+            std::vector<float> bf(m.np, 0.0f), lof(m.np, 0.0f), hif(m.np, 0.0f);
+            std::copy(b.begin(), b.end(), bf.begin());
+            std::copy(lo.begin(), lo.end(), lof.begin());
+            std::copy(hi.begin(), hi.end(), hif.begin());
+            column[side].resize(m.np);
+            m.solveUnit(column[side].data(), trial % n);
+            const int used = keaLCPSolve(&m, bf.data(), lof.data(), hif.data(), 30);
+            pivoted += side == 0 && used != 0;
+            x[side].assign(m.x, m.x + n);
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j <= i; ++j)
+                ASSERT_EQ(small.Achol[i * small.np + j], large.Achol[i * large.np + j])
+                    << "trial " << trial << " L(" << i << ", " << j << ")";
+            ASSERT_EQ(column[0][i], column[1][i]) << "trial " << trial << " row " << i;
+            ASSERT_EQ(x[0][i], x[1][i]) << "trial " << trial << " row " << i;
+        }
+    }
+    EXPECT_GT(pivoted, 40);
+    // The clamped rows' system: the unrolled L D L^T and solve against the general pair.
+    keaPoolInit(memory.block.data(), static_cast<int>(memory.block.size() * sizeof(float)));
+    keaLCPMatrix_PcSparse_x86 m;
+    ASSERT_TRUE(m.allocate(16));
+    for (int size = 1; size <= 14; ++size) {
+        std::vector<float> q[2], rhs[2];
+        q[0].assign(m.np * m.np, 0.0f);
+        rhs[0].assign(m.np, 0.0f);
+        for (int j = 0; j < size; ++j) {
+            rhs[0][j] = Uniform(-2, 2);
+            for (int i = j; i < size; ++i)
+                q[0][j * m.np + i] = i == j ? Uniform(size, 2 * size) : Uniform(-1, 1);
+        }
+        q[1] = q[0];
+        rhs[1] = rhs[0];
+        m.factorSolveQ(q[0].data(), rhs[0].data(), size);
+        m.factorQ(q[1].data(), size);
+        m.solveQ(q[1].data(), rhs[1].data(), size);
+        EXPECT_EQ(q[0], q[1]) << "size " << size;
+        EXPECT_EQ(rhs[0], rhs[1]) << "size " << size;
+    }
+}
