@@ -170,11 +170,12 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
                 }
             }
             m->solveUnits(uncached, missing);
-            // Q by columns: column c is column clampedList[c] of A^-1 at the clamped rows.
+            // Q by columns: column c is column clampedList[c] of A^-1 at the clamped rows, from
+            // the diagonal down (the factorisation reads only that part).
             for (int c = 0; c < nc; ++c) {
                 const float* col = m->Ainv + clampedList[c] * np;
                 float* q = m->Q + c * np;
-                for (int r = 0; r < nc; ++r)
+                for (int r = c; r < nc; ++r)
                     q[r] = col[clampedList[r]];
             }
             for (int r = 0; r < nc; ++r)

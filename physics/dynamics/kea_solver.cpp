@@ -328,7 +328,7 @@ void TrailingUpdate(float* __restrict row, const float* __restrict column, float
 }
 
 // row[j] -= l * column[j] for j in [from, to).
-void SubScaled(float* __restrict row, const float* __restrict column, float l, int from, int to)
+inline void SubScaled(float* __restrict row, const float* __restrict column, float l, int from, int to)
 {
     int j = from;
 #ifdef KEA_HAVE_SSE
@@ -767,6 +767,9 @@ template <int NP>
 int FactorizeFixed(const float* __restrict A, float* __restrict L, const int* first, float* rsD, float floor)
 {
     int clamped = 0;
+    bool full = true;
+    for (int i = 0; i < NP; ++i)
+        full = full && first[i] == 0;
     for (int i = 0; i < NP * NP; ++i)
         L[i] = 0.0f;
     for (int i = 0; i < NP; ++i)
@@ -789,6 +792,12 @@ int FactorizeFixed(const float* __restrict A, float* __restrict L, const int* fi
         for (int i = k + 1; i < NP; ++i) {
             in[i] = first[i] <= k;
             column[i] = in[i] ? (L[i * NP + k] *= rs) : 0.0f;
+        }
+        if (full) {  // every later row: a row's updates are contiguous
+#pragma GCC unroll 16
+            for (int i = k + 1; i < NP; ++i)
+                SubScaled(L + i * NP, column, column[i], k + 1, i + 1);
+            continue;
         }
 #pragma GCC unroll 16
         for (int i = k + 1; i < NP; ++i) {
