@@ -689,23 +689,22 @@ void keaLCPMatrix_PcSparse_SSE::calcJinvMJT(const float* JM, const float* J, con
             if (body < 0)
                 continue;
             const float* jm = JM + (bi * MaxEntries + ei) * 24;
-            __m128 jmCol[6];
-            for (int col = 0; col < 6; ++col)
-                jmCol[col] = _mm_loadu_ps(jm + col * 4);
             for (int bj = 0; bj <= bi; ++bj) {
                 for (int ej = 0; ej < counts[bj]; ++ej) {
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
                     const float* jj = J + jofs[bj * MaxEntries + ej];
-                    // Column s of the 4x4 block: sum over the 6 columns of JM_col * J[col][s].
-                    for (int s = 0; s < 4; ++s) {
+                    // Row r of the 4x4 block: sum over the 6 columns of JM[col][r] * J_col,
+                    // added to A's row in one go.
+                    __m128 jCol[6];
+                    for (int col = 0; col < 6; ++col)
+                        jCol[col] = _mm_loadu_ps(jj + col * 4);
+                    for (int r = 0; r < 4; ++r) {
                         __m128 acc = _mm_setzero_ps();
                         for (int col = 0; col < 6; ++col)
-                            acc = _mm_add_ps(acc, _mm_mul_ps(jmCol[col], _mm_set1_ps(jj[col * 4 + s])));
-                        alignas(16) float column[4];
-                        _mm_store_ps(column, acc);
-                        for (int r = 0; r < 4; ++r)
-                            A[(bi * 4 + r) * np + bj * 4 + s] += column[r];
+                            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), jCol[col]));
+                        float* a = A + (bi * 4 + r) * np + bj * 4;
+                        _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), acc));
                     }
                 }
             }
