@@ -49,6 +49,7 @@
 #include <initializer_list>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "physics/collision/collision_local.h"
 #include "physics/collision/mass.h"
@@ -238,6 +239,48 @@ void RunMerge(Run* a, const Run& b)
     a->loIndex = _mm_or_si128(_mm_and_si128(takeLo, b.loIndex), _mm_andnot_si128(takeLo, a->loIndex));
 }
 
+// Two corners a step where the processor has 256-bit vectors: the even corners in the low
+// half, the odd ones in the high half (indices kept as exact floats), the halves merged as two
+// runs and a last odd-numbered corner added after. Every projection is the same product sum,
+// and the kept extreme is the first strictly beyond, ties to the lower index, so the result is
+// the one-at-a-time scan's to the bit.
+__attribute__((target("avx"))) inline __m256 ProjectPair(const float* corners, __m256 AX, __m256 AY, __m256 AZ)
+{
+    const __m256 p = _mm256_loadu_ps(corners);
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_shuffle_ps(p, p, 0x00), AX),
+                                       _mm256_mul_ps(_mm256_shuffle_ps(p, p, 0x55), AY)),
+                         _mm256_mul_ps(_mm256_shuffle_ps(p, p, 0xaa), AZ));
+}
+
+__attribute__((target("avx"))) void RefitPairs(const Corners* s, __m128 ax, __m128 ay, __m128 az, __m128* result)
+{
+    const int n = s->points;
+    const __m256 AX = _mm256_set_m128(ax, ax), AY = _mm256_set_m128(ay, ay), AZ = _mm256_set_m128(az, az);
+    __m256 hi = ProjectPair(s->corner, AX, AY, AZ), lo = hi;
+    __m256 index = _mm256_setr_ps(0, 0, 0, 0, 1, 1, 1, 1), hiIndex = index, loIndex = index;
+    const __m256 two = _mm256_set1_ps(2.0f);
+    for (int i = 2; i + 1 < n; i += 2) {
+        const __m256 v = ProjectPair(s->corner + 4 * i, AX, AY, AZ);
+        index = _mm256_add_ps(index, two);
+        const __m256 gt = _mm256_cmp_ps(v, hi, _CMP_GT_OQ), lt = _mm256_cmp_ps(v, lo, _CMP_LT_OQ);
+        hi = _mm256_max_ps(v, hi);
+        lo = _mm256_min_ps(v, lo);
+        hiIndex = _mm256_or_ps(_mm256_and_ps(gt, index), _mm256_andnot_ps(gt, hiIndex));
+        loIndex = _mm256_or_ps(_mm256_and_ps(lt, index), _mm256_andnot_ps(lt, loIndex));
+    }
+    result[0] = _mm256_castps256_ps128(hi);
+    result[1] = _mm256_castps256_ps128(lo);
+    result[2] = _mm256_castps256_ps128(hiIndex);
+    result[3] = _mm256_castps256_ps128(loIndex);
+    result[4] = _mm256_extractf128_ps(hi, 1);
+    result[5] = _mm256_extractf128_ps(lo, 1);
+    result[6] = _mm256_extractf128_ps(hiIndex, 1);
+    result[7] = _mm256_extractf128_ps(loIndex, 1);
+    _mm256_zeroupper();
+}
+
+const bool haveAvx = __builtin_cpu_supports("avx");
+
 // Extents, centre and extreme corners of the gathered corners on the frame's axes. The
 // corners are taken one at a time, all three axes in the lanes of one vector: even and odd
 // corners in two runs, so two chains of comparisons proceed side by side, then merged.
@@ -246,6 +289,26 @@ void Refit(const Corners* s, Frame* f, Extremes* x)
     __m128 ax = f->axis[0], ay = f->axis[1], az = f->axis[2], unused = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(ax, ay, az, unused);  // ax = (axis 0 x, axis 1 x, axis 2 x), ...
     const int n = s->points;
+    if (haveAvx && n > 6) {
+        __m128 r[8];
+        RefitPairs(s, ax, ay, az, r);
+        Run even{r[0], r[1], _mm_cvttps_epi32(r[2]), _mm_cvttps_epi32(r[3])};
+        const Run odd{r[4], r[5], _mm_cvttps_epi32(r[6]), _mm_cvttps_epi32(r[7])};
+        RunMerge(&even, odd);
+        if (n % 2)
+            RunAdd(&even, Project(s, n - 1, ax, ay, az), _mm_set1_epi32(n - 1));
+        alignas(16) int hiIndex[4], loIndex[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(hiIndex), even.hiIndex);
+        _mm_store_si128(reinterpret_cast<__m128i*>(loIndex), even.loIndex);
+        for (int k = 0; k < 3; ++k) {
+            x->hi[k] = hiIndex[k];
+            x->lo[k] = loIndex[k];
+        }
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        f->ext = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(even.hi, even.lo), magnitude), _mm_set1_ps(0.5f));
+        f->mid = _mm_add_ps(even.lo, f->ext);
+        return;
+    }
     Run even, odd;
     RunStart(&even, Project(s, 0, ax, ay, az), 0);
     const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
