@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/x11/x_pilot.h"
 
@@ -102,7 +103,7 @@ void Hold(XSESSION& x, const char* key, int ms, int settle)
 /// by some 40 and 80 degrees) until `test`'s colour shows in the view over `least` square units
 /// or more.
 template <class TEST>
-bool LookRound(XSESSION& x, TEST test, int least)
+bool LookRound(XSESSION& x, TEST test, int least, bool wide = true)
 {
     // The tilt from one circle to the next (Up, then Down twice as far, and so on).
     constexpr int kTilts[5] = {0, 1300, -2600, 3900, -5200};
@@ -113,7 +114,7 @@ bool LookRound(XSESSION& x, TEST test, int least)
             const SHOT shot = x.Grab();
             if (const char* keep = std::getenv("TRAVEL_LOOKS"))
                 shot.Save(std::string(keep) + "/look-" + std::to_string(row) + "-" + std::to_string(step) + ".ppm");
-            const PATCH p = Find(shot, test, true);
+            const PATCH p = Find(shot, test, wide);
             if (p.Pixels >= least) {
                 std::printf("x11-traveller: seen (%d square units at %.0f %.0f)\n", p.Pixels, p.X, p.Y);
                 return true;
@@ -134,10 +135,10 @@ struct STEERING {
 /// Arrow keys in short holds until `test`'s colour is within `tolerance` frame units of the
 /// view's middle; false when it is lost.
 template <class TEST>
-bool Steer(XSESSION& x, STEERING& st, TEST test, float tolerance, int least, int tries = 24)
+bool Steer(XSESSION& x, STEERING& st, TEST test, float tolerance, int least, int tries = 24, bool wide = true)
 {
     for (int i = 0; i < tries; ++i) {
-        const PATCH p = Find(x.Grab(), test, true);
+        const PATCH p = Find(x.Grab(), test, wide);
         if (p.Pixels < least)
             return false;
         std::printf("x11-traveller: steering: %d square units at %.0f %.0f\n", p.Pixels, p.X, p.Y);
@@ -152,7 +153,7 @@ bool Steer(XSESSION& x, STEERING& st, TEST test, float tolerance, int least, int
         else
             key = (off > 0) == (st.UpSign >= 0) ? "Down" : "Up";
         Hold(x, key, ms, 1500);
-        const PATCH q = Find(x.Grab(), test, true);
+        const PATCH q = Find(x.Grab(), test, wide);
         if (q.Pixels < least)
             continue;
         const float moved = across ? p.X - q.X : p.Y - q.Y;
@@ -388,6 +389,143 @@ int Sky(XPILOT& p, const std::string& file)
     return 0;
 }
 
+/// A rock of the site's field, lit or in shade (asteroids brown, ore rocks of the site's colour):
+/// neither a star's grey point, the station's lit blue, the HUD's orange nor the reticle's steel
+/// blue (greener than red).
+bool IsRock(RGB c)
+{
+    const int lo = std::min({c.R, c.G, c.B}), hi = std::max({c.R, c.G, c.B});
+    return hi >= 45 && hi <= 200 && c.R >= 15 && hi - lo >= 12 && c.R + 3 >= c.G && !IsStationBlue(c) &&
+           !IsHudOrange(c);
+}
+
+/// The rock patches in the canopy's window, nearest `last` first (the view's middle without one),
+/// none within `clear` units of (awayX, awayY).
+std::vector<SPOT> Rocks(const SHOT& s, float nearX, float nearY, float awayX = 1e6f, float awayY = 1e6f,
+                        float clear = 0.0f)
+{
+    std::vector<SPOT> out;
+    for (const SPOT& r : Spots(s, IsRock, [](RGB) { return false; }, 0, 8, 20))
+        if (std::fabs(r.X) < kWindowX - 10.0f && r.Y < kWindowTop - 10.0f && r.Y > kWindowBottom + 10.0f &&
+            Distance(r, awayX, awayY) >= clear)
+            out.push_back(r);
+    std::sort(out.begin(), out.end(),
+              [&](const SPOT& a, const SPOT& b) { return Distance(a, nearX, nearY) < Distance(b, nearX, nearY); });
+    return out;
+}
+
+/// Square frame units of rock within `reach` units of the view's middle.
+int RockNear(const SHOT& s, float reach)
+{
+    const BOX b = s.FrameBox(0.0f, 0.0f, 2.0f * reach, 2.0f * reach);
+    return int(float(CountIn(s, b, IsRock)) / (s.Scale() * s.Scale()));
+}
+
+/// Arrow keys in short holds until the rock followed from (x, y) is within `tolerance` units of
+/// the view's middle; the rock's last place in (x, y). False when it is lost.
+bool SteerRock(XSESSION& x, STEERING& st, float* rx, float* ry, float tolerance, int tries = 16)
+{
+    for (int i = 0; i < tries; ++i) {
+        const std::vector<SPOT> seen = Rocks(x.Grab(), *rx, *ry);
+        if (seen.empty() || Distance(seen[0], *rx, *ry) > 200.0f)
+            return false;
+        *rx = seen[0].X;
+        *ry = seen[0].Y;
+        std::printf("x11-traveller: rock at %.0f %.0f\n", *rx, *ry);
+        if (std::fabs(*rx) < tolerance && std::fabs(*ry) < tolerance)
+            return true;
+        const bool across = std::fabs(*rx) >= std::fabs(*ry);
+        const float off = across ? *rx : *ry;
+        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.6f), 25, 700);
+        const char* key = across ? (off > 0 ? "Right" : "Left") : ((off > 0) == (st.UpSign >= 0) ? "Down" : "Up");
+        Hold(x, key, ms, 1200);
+        const std::vector<SPOT> now = Rocks(x.Grab(), *rx, *ry);
+        if (now.empty())
+            continue;
+        const float moved = across ? *rx - now[0].X : *ry - now[0].Y;
+        if (!across && st.UpSign == 0 && std::fabs(moved) > 10.0f)
+            st.UpSign = (std::string(key) == "Down") == (moved > 0) ? 1 : -1;
+        if (std::fabs(moved) > 15.0f && std::fabs(moved) < 400.0f)
+            st.Gain = std::clamp(0.5f * st.Gain + 0.5f * std::fabs(moved) / float(ms), 0.05f, 3.0f);
+    }
+    return false;
+}
+
+/// The station in the view's middle, out from its hull first.
+bool StationAhead(XSESSION& x, STEERING& st)
+{
+    Hold(x, "w", 1000, 7000);
+    Hold(x, "d", 30, 3000);
+    if (!LookRound(x, IsStationBlue, 8, false))
+        return false;
+    return Steer(x, st, IsStationBlue, 40.0f, 8, 24, false);
+}
+
+/// The ship's HUD says "Collected" and the ore on its lower line (20-24 cells of text).
+bool SaysCollected(const SHOT& s)
+{
+    const int cells = Look(s).LowerCells;
+    return cells >= 20 && cells <= 24;
+}
+
+/// From the ship at home: the station found, a rock of its field beside it flown at, the chipper
+/// fired (it is the free ship's only weapon, selected on boarding) and the ship on into the ore
+/// cloud until the HUD says "Collected". A rock that gives nothing (an asteroid, a miss) is left
+/// for the next one.
+int Ore(XPILOT& p)
+{
+    XSESSION& x = p.X();
+    STEERING st;
+    long long t = Now();
+    if (!StationAhead(x, st))
+        return Fail(p, "the station is nowhere round the ship");
+    std::printf("x11-traveller: the station ahead (%lld s)\n", (Now() - t) / 1000);
+    p.Keep("station-ahead");
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        // The field's rocks beside the station: the one nearest the middle, clear of the station.
+        const SHOT s = x.Grab();
+        const PATCH station = Find(s, IsStationBlue);
+        const std::vector<SPOT> rocks = Rocks(s, 0.0f, 0.0f, station.X, station.Y, 25.0f);
+        if (rocks.empty()) {
+            Hold(x, "w", 300, 3000);
+            Hold(x, "d", 30, 1500);
+            continue;
+        }
+        float rx = rocks[0].X, ry = rocks[0].Y;
+        t = Now();
+        if (!SteerRock(x, st, &rx, &ry, 20.0f)) {
+            std::printf("x11-traveller: the rock was lost from sight\n");
+            continue;
+        }
+        // On at it until it fills the middle of the view.
+        for (int leg = 0; leg < 12 && RockNear(x.Grab(), 60.0f) < 2500; ++leg) {
+            Hold(x, "w", 250, 2500);
+            Hold(x, "d", 30, 1000);
+            SteerRock(x, st, &rx, &ry, 20.0f, 3);
+        }
+        std::printf("x11-traveller: at the rock (%lld s): %d square units\n", (Now() - t) / 1000,
+                    RockNear(x.Grab(), 60.0f));
+        p.Keep("at-rock");
+        Hold(x, "space", 120, 1500);
+        p.Keep("chipped");
+        // Through the cloud: on, slowly, while it lasts.
+        for (const long long end = Now() + 9000; Now() < end;) {
+            Hold(x, "w", 150, 800);
+            if (SaysCollected(x.Grab())) {
+                p.Keep("collected");
+                std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
+                Hold(x, "d", 30, 0);
+                return 0;
+            }
+        }
+        Hold(x, "d", 30, 1000);
+        Hold(x, "s", 600, 3000);
+        Hold(x, "d", 30, 1000);
+        std::printf("x11-traveller: nothing collected from that rock\n");
+    }
+    return Fail(p, "no ore was collected");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -428,6 +566,13 @@ int main(int argc, char** argv)
                 target = c;
         std::printf("x11-traveller: home is %s; jumping to %s\n", kCompanyKeys[home], kCompanyKeys[target]);
         return Jump(pilot, target, which == 0);
+    }
+    if (command == "ore")
+        return Ore(pilot);
+    if (command == "rocks") {
+        for (const SPOT& r : Rocks(x.Grab(), 0.0f, 0.0f))
+            std::printf("%.0f %.0f %d\n", r.X, r.Y, r.Count);
+        return 0;
     }
     if (command == "sky")
         return Sky(pilot, argc > 3 ? argv[3] : "");
