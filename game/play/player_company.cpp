@@ -93,14 +93,8 @@ HUD* PLAYERCOMPANY::HudOf(GAMENODE* vehicle)
 
 QNQUEUEDMESSAGE* PLAYERCOMPANY::MessageLine() const
 {
-    switch (Mode) {
-    case COMPANYMODE::SUIT:
-        return HudLines[HUD_SUIT].Get();
-    case COMPANYMODE::SHIP:
-        return HudLines[HUD_SHIP].Get();
-    default:
-        return nullptr;
-    }
+    SUIT* suit = Mode == COMPANYMODE::SUIT ? WornSuit() : nullptr;
+    return suit ? suit->MessageLine() : nullptr;
 }
 
 void PLAYERCOMPANY::PostMessage(const char* format, ...)
@@ -110,7 +104,6 @@ void PLAYERCOMPANY::PostMessage(const char* format, ...)
     if (QNQUEUEDMESSAGE* line = MessageLine()) {
         line->PostV(format, args);
     } else if (COLLSHIP* ship = FlownShip(); ship && ship->Hud && Mode == COMPANYMODE::SHIP) {
-        // The ship's own HUD when it registered no line here.
         char text[QNQUEUEDMESSAGE::kLineSize];
         std::vsnprintf(text, sizeof text, format, args);
         ship->Hud->PostLower(text);
@@ -286,17 +279,17 @@ void PLAYERCOMPANY::Update()
     TakeStoreOrder();
     if (Mercenaries)
         Mercenaries->Update();
-    SITE* shipSite = ShipSite();
+    SITE* shipSite = Travel.ShipSite();
     AtOwnSite = !Ship() || shipSite == Site();
     switch (Mode) {
     case COMPANYMODE::SUIT:
-        UpdateSuit();
+        SuitCommands.Update();
         break;
     case COMPANYMODE::SHIP:
-        UpdateShip();
+        ShipCommands.Update();
         break;
     case COMPANYMODE::DESTINATIONS:
-        UpdateDestinations();
+        Travel.UpdateDestinations();
         break;
     default:
         break;

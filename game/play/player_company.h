@@ -8,20 +8,23 @@
 /// the camera views and the hyperjumps to another company's site. It drives the suit, the
 /// collector ship and their HUDs itself.
 ///
-/// Its work is split by concern: money, inventory and notices (player_company.cpp), the suit's
-/// commands (player_suit.cpp), the ship's commands (player_ship.cpp), travel between sites and
-/// the ranking panel (player_travel.cpp).
+/// Its work is split by concern: the company keeps the money, the inventory, the notices and the
+/// vehicles (player_company.cpp, and where it enters and leaves them); PLAYERSUITCOMMANDS
+/// (player_suit.*), PLAYERSHIPCOMMANDS (player_ship.*) and PLAYERTRAVEL (player_travel.*) turn
+/// the actions into commands in the suit, in the ship, and between sites.
 ///
 /// Its notices (sales, purchases, interest, refusals) go to the current HUD's lower message
-/// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise (HudLines may
-/// name other lines). In the suit the aimed part's name is on the HUD's upper
-/// line, for as long as the part is aimed at.
+/// line: the suit HUD's in the suit, the ship HUD's in the ship, none otherwise. In the suit the
+/// aimed part's name is on the HUD's upper line, for as long as the part is aimed at.
 
 #include <cstdarg>
 #include <cstddef>
 #include <memory>
 
 #include "engine/util/qn_item.h"
+#include "game/play/player_ship.h"
+#include "game/play/player_suit.h"
+#include "game/play/player_travel.h"
 #include "game/world/company.h"
 #include "game/world/key_table.h"
 
@@ -34,9 +37,6 @@ class SUIT;
 
 class PLAYERCOMPANY : public COMPANY {
 public:
-    /// The HUD message lines, by the mode that shows them.
-    enum HUDLINE : std::uint32_t { HUD_SUIT = 0, HUD_SHIP = 1, HUD_LINES = 2 };
-
     /// Leaving the ship needs it slower than this on every axis; boarding needs the suit within
     /// kBoardDistance of it; a hyperjump needs kJumpDistance from the origin of the ship's site.
     static constexpr float kSlow = 0.1f;
@@ -84,20 +84,20 @@ public:
     /// processor or storage unit with the value it holds ("%s ($%.1f M)"); bounded by `size`.
     static void AimedName(const STATIONPART* part, char* out, std::size_t size);
 
-    /// The message line of the current HUD, or null.
+    /// The worn suit HUD's message line in the suit, else null.
     QNQUEUEDMESSAGE* MessageLine() const;
-    /// Posts a formatted line on the current HUD's message line (nothing without one).
+    /// Posts a formatted line on the current HUD's message line: the suit HUD's in the suit,
+    /// the ship HUD's lower line in the ship, nowhere otherwise.
     void PostMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    QNWEAK<QNQUEUEDMESSAGE> HudLines[HUD_LINES];
-    bool ReadyToBoard = false;     ///< suit: near a still ship; ship: slow at the own site
+    bool ReadyToBoard = false;  ///< suit: near a still ship; ship: slow at the own site
     bool HyperjumpEnabled = false;
     bool NoEnemies = true;
     bool AtOwnSite = true;
     std::uint32_t ChosenCompany = 0;
     /// The build store's cash when it was opened.
     float StoreOpenedWith = 0.0f;
-    QNWEAK<GAMENODE> Sky;   ///< the star backdrop that follows the player
+    QNWEAK<GAMENODE> Sky;  ///< the star backdrop that follows the player
     QNWEAK<GAMENODE> EjectCamera;
     /// The freighter at the own cargo port while one is docked there (closes the hyperjump).
     QNWEAK<GAMENODE> WatchedFreighter;
@@ -128,12 +128,20 @@ public:
     static constexpr const char* kStoreScene = "STORE";
     static constexpr const char* kMercenaryScene = "MERCENARYMANAGER";
 
+    /// The player's commands, by where the player is: in the suit, in the ship, choosing where to
+    /// jump (with the ranking panel, in either).
+    PLAYERSUITCOMMANDS SuitCommands{*this};
+    PLAYERSHIPCOMMANDS ShipCommands{*this};
+    PLAYERTRAVEL Travel{*this};
+
 private:
+    friend class PLAYERSUITCOMMANDS;
+    friend class PLAYERSHIPCOMMANDS;
+    friend class PLAYERTRAVEL;
+
     /// The worn suit and the collector ship as their own classes (null: none, or another kind).
     SUIT* WornSuit() const;
     COLLSHIP* FlownShip() const;
-
-    // Money, inventory and notices.
     /// The theme of the scene the company plays in (null when it has none).
     QNSOUND* Theme() const;
     /// The money on the HUD of the vehicle the player is in.
@@ -142,32 +150,6 @@ private:
     void ShowInventory(SUIT* suit);
     /// The own station's headquarters, or null.
     GAMENODE* Headquarters() const;
-
-    // The suit's commands.
-    void ShowSuitWhereFree(GAMENODE* suit);
-    void UpdateSuit();
-    void ShowSuitIndicators(SUIT* suit, const STATION* station);
-    void ExtendFrame();
-    void RemoveAimed();
-    void PlaceItem(std::uint32_t index);
-    void DockCommand();
-    /// The aimed part's name on the suit HUD's status line, kept to what is aimed at now (a
-    /// blank line when nothing is).
-    static void ShowAimedName(QNQUEUEDMESSAGE* line, const STATIONPART* aimed);
-
-    // The ship's commands.
-    void UpdateShip();
-    void FlyShip(COLLSHIP* ship);
+    /// Slower than kSlow, moving and turning.
     bool IsStill(const GAMENODE* node) const;
-
-    // Travel and ranking.
-    void UpdateDestinations();
-    /// Action 87, or Escape while the ranking panel shows: toggles the vehicle HUD's ranking.
-    void UpdateRanking(GAMENODE* vehicle);
-    /// The site the ship is in: where the ship says, else the own site (null without a ship).
-    SITE* ShipSite() const;
-    /// The view leaves the return site for the own site (its sky and comet with it).
-    void ReturnHome();
-    /// The ship HUD's target-site indicator shows the site the ship is at.
-    void ShowTargetSite(COLLSHIP* ship);
 };

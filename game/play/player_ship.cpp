@@ -39,7 +39,7 @@ void PLAYERCOMPANY::BoardShip()
             if (hud->Money)
                 hud->Money->SetValue(Money());
         }
-        ShowTargetSite(ship);
+        Travel.ShowTargetSite(ship);
         if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship)))
             hud->SetOrders(&WorkOrders[0], &WorkOrders[1]);
     }
@@ -55,7 +55,7 @@ void PLAYERCOMPANY::Eject()
         return;
     if (COLLSHIP* flown = FlownShip())
         flown->SetViewMode(VIEWMODE_OUTSIDE);
-    if (SITE* at = ShipSite(); at && at != Site())
+    if (SITE* at = Travel.ShipSite(); at && at != Site())
         ReturnSite = at;
     COMPANY::Eject();
     QNNODE* parent = ship->FindAncestor(QNCF_LEVEL_VIEWROOT);
@@ -76,66 +76,72 @@ void PLAYERCOMPANY::Eject()
     EjectCamera = camera;
 }
 
-void PLAYERCOMPANY::UpdateShip()
+bool PLAYERCOMPANY::IsStill(const GAMENODE* node) const
 {
-    COLLSHIP* ship = FlownShip();
-    if (STATION* station = SiteStation())
+    return node->IsSlowerThan(kSlow) && node->IsTurningSlowerThan(kSlow);
+}
+
+void PLAYERSHIPCOMMANDS::Update()
+{
+    COLLSHIP* ship = company_.FlownShip();
+    if (STATION* station = company_.SiteStation())
         station->ClearMarker();
     if (!ship)
         return;
-    if (EnhancersChanged && ship->Hud)
+    if (company_.EnhancersChanged && ship->Hud)
         ship->Hud->RefreshWorkOrders(ship->OreMask());
     if (Pressed(ACT_ALL_ORE)) {
         ship->SetOreMask(kAllOre);
         if (ship->Hud)
             ship->Hud->RefreshWorkOrders(kAllOre);
     }
-    SITE* shipSite = ShipSite();
-    const bool still = IsStill(ship);
-    ReadyToBoard = still && shipSite == Site();
-    NoEnemies = !shipSite || shipSite->Targets().Count() == 0;
+    SITE* shipSite = company_.Travel.ShipSite();
+    const bool still = company_.IsStill(ship);
+    company_.ReadyToBoard = still && shipSite == company_.Site();
+    company_.NoEnemies = !shipSite || shipSite->Targets().Count() == 0;
 
     bool enabled = false;
     if (shipSite) {
         const float d = (ship->GetWorldMatrix().Translation() - shipSite->GetWorldMatrix().Translation()).Length();
-        enabled = d >= kJumpDistance && (!AtOwnSite || (NoEnemies && !WatchedFreighter.Get()));
+        enabled = d >= PLAYERCOMPANY::kJumpDistance &&
+                  (!company_.AtOwnSite || (company_.NoEnemies && !company_.WatchedFreighter.Get()));
     }
-    if (enabled != HyperjumpEnabled) {
-        HyperjumpEnabled = enabled;
-        PostMessage(enabled ? "Hyperjump Enabled" : "Hyperjump Disabled");
+    if (enabled != company_.HyperjumpEnabled) {
+        company_.HyperjumpEnabled = enabled;
+        company_.PostMessage(enabled ? "Hyperjump Enabled" : "Hyperjump Disabled");
     }
 
-    UpdateRanking(ship);
+    company_.Travel.UpdateRanking(ship);
     if (ship->Hud) {
-        GAMENODE* freighter = WatchedFreighter.Get();
+        GAMENODE* freighter = company_.WatchedFreighter.Get();
         if (const auto* cargo = dynamic_cast<const CARGOFREIGHTER*>(freighter); cargo && cargo->IsFreighterDestroyed())
             freighter = nullptr;
         ship->Hud->FollowFreighter(freighter);
     }
-    FlyShip(ship);
-    if (Pressed(ACT_LEAVE) && ReadyToBoard) {
-        EnterSuit();
+    Fly(ship);
+    if (Pressed(ACT_LEAVE) && company_.ReadyToBoard) {
+        company_.EnterSuit();
         return;
     }
-    auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship));
+    auto* hud = dynamic_cast<SHIPHUD*>(PLAYERCOMPANY::HudOf(ship));
     if (hud)
         hud->CycleWorkOrder();
     for (std::uint32_t c = 0; c < kCompanyCount; ++c) {
         if (!Pressed(ACT_DESTINATIONS_FIRST + c))
             continue;
-        if (HyperjumpEnabled) {
-            ChosenCompany = c;
-            Mode = COMPANYMODE::DESTINATIONS;
+        if (company_.HyperjumpEnabled) {
+            company_.ChosenCompany = c;
+            company_.Mode = COMPANYMODE::DESTINATIONS;
             if (hud)
                 hud->ShowApproachCube(true);
         } else {
-            PostMessage("Hyperjump currently disabled");
+            company_.PostMessage("Hyperjump currently disabled");
         }
         break;
     }
 }
 
-void PLAYERCOMPANY::FlyShip(COLLSHIP* ship)
+void PLAYERSHIPCOMMANDS::Fly(COLLSHIP* ship)
 {
     ship->SetZoom(Pressed(ACT_ZOOM));
     if (Pressed(ACT_COCKPIT))
@@ -149,16 +155,11 @@ void PLAYERCOMPANY::FlyShip(COLLSHIP* ship)
 
     const float throttle = Action(ACT_THROTTLE);
     ship->Throttle = throttle;
-    if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship)))
+    if (auto* hud = dynamic_cast<SHIPHUD*>(PLAYERCOMPANY::HudOf(ship)))
         hud->SetThrottle(SHIPHUD::kThrottleArrow, throttle);
     if (ship->Active)
         ship->Steering = ship->Steering + QNVEC3(Action(ACT_PITCH), Action(ACT_YAW), Action(ACT_ROLL));
     for (std::uint32_t v = 0; v < 5; ++v)
         if (Pressed(ACT_CAMERA_FIRST + v))
             ship->SetCameraView(v + 1);
-}
-
-bool PLAYERCOMPANY::IsStill(const GAMENODE* node) const
-{
-    return node->IsSlowerThan(kSlow) && node->IsTurningSlowerThan(kSlow);
 }

@@ -24,21 +24,27 @@ constexpr float kCometSpeed = 0.1f;
 
 }  // namespace
 
-SITE* PLAYERCOMPANY::ShipSite() const
+bool PLAYERCOMPANY::RankingShown(GAMENODE* vehicle)
 {
-    if (!Ship())
-        return nullptr;
-    if (COLLSHIP* ship = FlownShip())
-        if (SITE* site = ship->CurrentSite.Get())
-            return site;
-    return Site();
+    const HUD* hud = HudOf(vehicle);
+    return hud && hud->Ranking && hud->ShownPanel.Get() == hud->Ranking;
 }
 
-void PLAYERCOMPANY::ReturnHome()
+SITE* PLAYERTRAVEL::ShipSite() const
 {
-    SITE* away = ReturnSite.Get();
-    SITE* home = Site();
-    ReturnSite.Reset();
+    if (!company_.Ship())
+        return nullptr;
+    if (COLLSHIP* ship = company_.FlownShip())
+        if (SITE* site = ship->CurrentSite.Get())
+            return site;
+    return company_.Site();
+}
+
+void PLAYERTRAVEL::ReturnHome()
+{
+    SITE* away = company_.ReturnSite.Get();
+    SITE* home = company_.Site();
+    company_.ReturnSite.Reset();
     if (!away || !home || away == home)
         return;
     QNSCENE* scene = home->View && home->View->Scene ? home->View->Scene : QNSCENE::Current;
@@ -46,7 +52,7 @@ void PLAYERCOMPANY::ReturnHome()
         scene->ViewMask &= ~(1u << away->ViewIndex);
     away->SetState(NODE_HIDDEN, 0, false, false);
     home->SetState(NODE_SHOWN, 0, false, false);
-    if (GAMENODE* sky = Sky.Get()) {
+    if (GAMENODE* sky = company_.Sky.Get()) {
         sky->AttachWithState(home, NODE_SHOWN, 0, false, true);
         if (auto* stars = dynamic_cast<STARS*>(sky); stars && stars->Comet)
             stars->Comet->Reposition(RandomRange(-1.0f, 1.0f), RandomRange(-1.0f, 1.0f), kCometSpeed);
@@ -57,9 +63,9 @@ void PLAYERCOMPANY::ReturnHome()
     }
 }
 
-void PLAYERCOMPANY::ShowTargetSite(COLLSHIP* ship)
+void PLAYERTRAVEL::ShowTargetSite(COLLSHIP* ship)
 {
-    auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship));
+    auto* hud = dynamic_cast<SHIPHUD*>(PLAYERCOMPANY::HudOf(ship));
     const SITE* at = ShipSite();
     if (!hud || !at)
         return;
@@ -67,13 +73,13 @@ void PLAYERCOMPANY::ShowTargetSite(COLLSHIP* ship)
     hud->SetTargetSite(at->ViewIndex, host ? host->Identity : at->ViewIndex);
 }
 
-void PLAYERCOMPANY::UpdateDestinations()
+void PLAYERTRAVEL::UpdateDestinations()
 {
-    COLLSHIP* ship = FlownShip();
-    auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship));
+    COLLSHIP* ship = company_.FlownShip();
+    auto* hud = dynamic_cast<SHIPHUD*>(PLAYERCOMPANY::HudOf(ship));
     if (Pressed(ACT_ESCAPE)) {
         playeractions::Clear(ACT_ESCAPE);
-        Mode = COMPANYMODE::SHIP;
+        company_.Mode = COMPANYMODE::SHIP;
         if (hud)
             hud->ShowApproachCube(false);
         return;
@@ -81,29 +87,23 @@ void PLAYERCOMPANY::UpdateDestinations()
     for (std::uint32_t corner = 0; corner < 8; ++corner) {
         if (!Pressed(ACT_CORNER_FIRST + corner))
             continue;
-        Mode = COMPANYMODE::SHIP;
-        if (!Ship())
+        company_.Mode = COMPANYMODE::SHIP;
+        if (!company_.Ship())
             return;
         if (hud)
             hud->ShowApproachCube(false);
-        const COMPANY* target = Rival(ChosenCompany);
+        const COMPANY* target = company_.Rival(company_.ChosenCompany);
         if (target && target->Site() && ship)
             ship->StartHyperjump(target->Site(), corner);
         return;
     }
 }
 
-bool PLAYERCOMPANY::RankingShown(GAMENODE* vehicle)
-{
-    const HUD* hud = HudOf(vehicle);
-    return hud && hud->Ranking && hud->ShownPanel.Get() == hud->Ranking;
-}
-
-void PLAYERCOMPANY::UpdateRanking(GAMENODE* vehicle)
+void PLAYERTRAVEL::UpdateRanking(GAMENODE* vehicle)
 {
     if (!vehicle)
         return;
-    HUD* hud = HudOf(vehicle);
+    HUD* hud = PLAYERCOMPANY::HudOf(vehicle);
     RANKINGDISPLAY* ranking = hud ? hud->Ranking : nullptr;
     const bool shown = ranking && hud->ShownPanel.Get() == ranking;
     const bool escape = shown && Pressed(ACT_ESCAPE);
@@ -119,7 +119,7 @@ void PLAYERCOMPANY::UpdateRanking(GAMENODE* vehicle)
     }
     std::uint32_t row = 0;
     for (std::uint32_t c = 0; c < kCompanyCount && row < RANKINGDISPLAY::kRows; ++c)
-        if (const COMPANY* company = Rival(c))
+        if (const COMPANY* company = company_.Rival(c))
             ranking->Records[row++] = RANKINGRECORD{c, company->Identity, company->Money()};
     while (row < RANKINGDISPLAY::kRows)
         ranking->Records[row++] = RANKINGRECORD{};

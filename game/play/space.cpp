@@ -240,7 +240,7 @@ void SPACE::ClearGameState()
 
 void SPACE::SetDefaultBindings()
 {
-    QnWriteDefaultBindings();
+    WriteDefaultBindings();
 }
 
 void SPACE::Enter()

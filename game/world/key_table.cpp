@@ -92,13 +92,13 @@ constexpr QNINPUTROW kRows[] = {
 
 }  // namespace
 
-const QNINPUTROW* QnDefaultBindings(int* count) {
+const QNINPUTROW* DefaultBindingRows(int* count) {
     *count = static_cast<int>(sizeof kRows / sizeof kRows[0]);
     return kRows;
 }
 
-void QnWriteDefaultBindings() {
+void WriteDefaultBindings() {
     int count = 0;
-    const QNINPUTROW* rows = QnDefaultBindings(&count);
+    const QNINPUTROW* rows = DefaultBindingRows(&count);
     QNINPUTMAP::Write(rows, count);
 }

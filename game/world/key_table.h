@@ -50,10 +50,10 @@ enum GAMEACTION : std::uint32_t {
 };
 
 /// Number of records the default table needs.
-constexpr std::uint32_t QNDEFAULTBINDINGCOUNT = 93;
+constexpr std::uint32_t kDefaultBindingCount = 93;
 
 /// The rows of the default table.
-const QNINPUTROW* QnDefaultBindings(int* count);
+const QNINPUTROW* DefaultBindingRows(int* count);
 
 /// Writes the default table into the binding records (allocated with at least 93 records).
-void QnWriteDefaultBindings();
+void WriteDefaultBindings();

@@ -90,13 +90,16 @@ MeReal Sign(MeReal x) { return x < 0 ? -1.0f : 1.0f; }
 
 // Answer of the separating-axis test: the axis it chose and its separation; `Orient` adds
 // the unit normal from box 2 towards box 1 (box 1's frame).
+// Left unset until the test answers (it runs on every pair that is not plainly apart): the
+// separation, kind and axes come with the answer, the normal with `Orient` and the length
+// with a winning edge axis.
 struct Axis {
-    MeReal separation = 0;
-    MeReal normal[3] = {0, 0, 0};
-    int kind = 0;  ///< 0 face of box 1, 1 face of box 2, 2 edge of box 1 x edge of box 2
-    int a = 0;     ///< box 1's axis (face or edge)
-    int b = 0;     ///< box 2's axis (face or edge)
-    MeReal length = 1;  ///< |a x b| of an edge axis
+    MeReal separation;
+    MeReal normal[3];
+    int kind;  ///< 0 face of box 1, 1 face of box 2, 2 edge of box 1 x edge of box 2
+    int a;     ///< box 1's axis (face or edge)
+    int b;     ///< box 2's axis (face or edge)
+    MeReal length;  ///< |a x b| of an edge axis
 };
 
 // Four floats (GCC/Clang vector extension): a row of a pose, or one value per axis.
@@ -137,21 +140,34 @@ inline Lanes Last(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
 // Box 2's pose in box 1's frame (as `PoseIn`, from the offset d of the centres) and A = |R|
 // beside it, rows of four with a zero fourth lane. Row i of R is sum_m g[i][m] f^T[m], the
 // dot products g_i . f_j for all j at once, summed in the order of `Dot`; so is d's.
-inline void RelativePose(MeReal R[4][4], MeReal A[3][4], MeConstMatrix4Ptr f, MeConstMatrix4Ptr g,
-                         const MeReal d[3])
-{
-    const Lanes c0 = {f[0][0], f[1][0], f[2][0], 0}, c1 = {f[0][1], f[1][1], f[2][1], 0},
-                c2 = {f[0][2], f[1][2], f[2][2], 0};
-    const IntLanes xyz = {-1, -1, -1, 0};
+// Held in registers: rows of R, of A and the offset, which `Store` lays out as the pose and A.
+struct RelativePose {
+    Lanes r[3], a[3], t;
+
+    RelativePose(MeConstMatrix4Ptr f, MeConstMatrix4Ptr g, const MeReal d[3])
+    {
+        const Lanes c0 = {f[0][0], f[1][0], f[2][0], 0}, c1 = {f[0][1], f[1][1], f[2][1], 0},
+                    c2 = {f[0][2], f[1][2], f[2][2], 0};
+        const IntLanes xyz = {-1, -1, -1, 0};
 #pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-        const Lanes r = std::bit_cast<Lanes>(std::bit_cast<IntLanes>(g[i][0] * c0 + g[i][1] * c1 + g[i][2] * c2) & xyz);
-        Store(R[i], r);
-        Store(A[i], Abs(r));
+        for (int i = 0; i < 3; ++i) {
+            r[i] = std::bit_cast<Lanes>(std::bit_cast<IntLanes>(g[i][0] * c0 + g[i][1] * c1 + g[i][2] * c2) & xyz);
+            a[i] = Abs(r[i]);
+        }
+        t = d[0] * c0 + d[1] * c1 + d[2] * c2;
     }
-    Store(R[3], d[0] * c0 + d[1] * c1 + d[2] * c2);
-    R[3][3] = 1;
-}
+
+    void Store(MeReal R[4][4], MeReal A[3][4]) const
+    {
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i) {
+            ::Store(R[i], r[i]);
+            ::Store(A[i], a[i]);
+        }
+        ::Store(R[3], t);
+        R[3][3] = 1;
+    }
+};
 
 inline bool Answer(Axis* out, MeReal best, int kind, int ia, int ib)
 {
@@ -163,7 +179,7 @@ inline bool Answer(Axis* out, MeReal best, int kind, int ia, int ib)
 }
 
 // The chosen axis's unit normal, pointing from box 2 towards box 1.
-void Orient(Axis* out, MeConstMatrix4Ptr R)
+[[gnu::always_inline]] inline void Orient(Axis* out, MeConstMatrix4Ptr R)
 {
     const MeReal* t = R[3];
     const int ia = out->a, ib = out->b;
@@ -196,6 +212,25 @@ void Orient(Axis* out, MeConstMatrix4Ptr R)
 }
 
 
+// Lane-wise max(a, b) = a > b ? a : b and min(a, b) = a < b ? a : b (b when either is NaN).
+inline Lanes Max(Lanes a, Lanes b)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_max_ps(a, b);
+#else
+    return Lanes{a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1], a[2] > b[2] ? a[2] : b[2], a[3] > b[3] ? a[3] : b[3]};
+#endif
+}
+
+inline Lanes Min(Lanes a, Lanes b)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_min_ps(a, b);
+#else
+    return Lanes{a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1], a[2] < b[2] ? a[2] : b[2], a[3] < b[3] ? a[3] : b[3]};
+#endif
+}
+
 // Lane-wise square roots (each exact, as the scalar root).
 inline Lanes Sqrt(Lanes v)
 {
@@ -215,7 +250,7 @@ inline Lanes Sqrt(Lanes v)
 // and, for each j, the edge axes a_i x b_j are worked for all i at once (a lane per i), each
 // with the products and sums of the scalar expressions in their order.
 bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr R,
-                    const MeReal (*A)[4])
+                    const MeReal (*A)[4], Lanes faces)
 {
     const MeReal* t = R[3];
     MeReal best = -FLT_MAX, bestFace = -FLT_MAX;
@@ -224,8 +259,8 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     const Lanes a0 = Load(A[0]), a1 = Load(A[1]), a2 = Load(A[2]);
 
     // A face axis with s >= 0 settles the outcome: the best separation is at least s, so the
-    // pair makes no contacts whatever the other axes say. Its answer is that axis.
-    const Lanes faces = Abs(tv) - e1v - (e2[0] * a0 + e2[1] * a1 + e2[2] * a2);
+    // pair makes no contacts whatever the other axes say. Its answer is that axis. Box 1's
+    // separations `faces` are |t| - e1 - (e2_0 A_0 + e2_1 A_1 + e2_2 A_2), lane by lane.
     #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const MeReal s = faces[i];
@@ -315,7 +350,7 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
 }
 
 // The contact dims code of the chosen axis (normal n, box 1's frame).
-MeI16 AxisDims(const Axis& axis, MeConstMatrix4Ptr R)
+[[gnu::always_inline]] inline MeI16 AxisDims(const Axis& axis, MeConstMatrix4Ptr R)
 {
     auto feature = [](const MeReal n[3]) {
         int zeros = 0;
@@ -558,11 +593,15 @@ bool EdgePoint(MeReal q[3], const Axis& axis, MeConstMatrix4Ptr R, const MeReal 
     const MeReal denominator = a * c - b * b;
     if (!(denominator > 0))
         return false;
-    auto clamp = [](MeReal x) { return x < -1 ? -1.0f : (x > 1 ? 1.0f : x); };
-    const MeReal u1 = clamp((b * e - c * d) / denominator);
-    const MeReal u2 = clamp((a * e - b * d) / denominator);
-    Lanes along = {0, 0, 0, 0};
-    along[i] = u1 * h1;
+    // Both quotients in one division, each clamped to [-1, 1] by a maximum and a minimum
+    // (x < -1 ? -1 : x, then > 1 ? 1 : it), without branches.
+    const Lanes quotients = Lanes{b * e - c * d, a * e - b * d, 0, 0} / Lanes{denominator, denominator, 1, 1};
+    const Lanes u = Min(Lanes{1, 1, 1, 1}, Max(Lanes{-1, -1, -1, -1}, quotients));
+    const MeReal u1 = u[0], u2 = u[1];
+    // u1 h1 in lane i (a select, not a store into one lane of a vector read back whole).
+    const MeReal reach = u1 * h1;
+    const Lanes along =
+        std::bit_cast<Lanes>(std::bit_cast<IntLanes>(Lanes{reach, reach, reach, reach}) & (IntLanes{0, 1, 2, 3} == i));
     const Lanes mid = 0.5f * (p1v + along + p2 + u2 * d2);
     q[0] = mid[0], q[1] = mid[1], q[2] = mid[2];
     return true;
@@ -988,12 +1027,34 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
     const MeReal d[3] = {t2[3][0] - t1[3][0], t2[3][1] - t1[3][1], t2[3][2] - t1[3][2]};
     if (Dot(d, d) > 3 * (Dot(e1, e1) + Dot(e2, e2) + tolerance * tolerance))
         return NoContact(result);
+    const RelativePose relative(t1, t2, d);
+    // Box 1's face axes first, from the registers: most pairs that are not apart are settled
+    // by one of them (apart beyond the padding, or within it without overlap), as the axis
+    // test would settle them, and need the pose in memory no further.
+    const Lanes e1v = {e1[0], e1[1], e1[2], 0};
+    const Lanes faces = Abs(relative.t) - e1v - (e2[0] * relative.a[0] + e2[1] * relative.a[1] + e2[2] * relative.a[2]);
+    {
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i) {
+            const MeReal s = faces[i];
+            if (s > tolerance)
+                return NoContact(result);
+            if (s >= 0) {
+                // Touching on box 1's face i: no contacts, that face's normal.
+                result->contactCount = 0;
+                const MeReal sign = relative.t[i] > 0 ? -1.0f : 1.0f;
+                for (int m = 0; m < 3; ++m)
+                    result->normal[m] = sign * t1[i][m];
+                return 0;
+            }
+        }
+    }
     alignas(16) MeReal pose[4][4];
     alignas(16) MeReal A[3][4];
-    RelativePose(pose, A, t1, t2, d);
+    relative.Store(pose, A);
 
     Axis axis;
-    if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A))
+    if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A, faces))
         return NoContact(result);
     result->contactCount = 0;
     if (axis.kind == 0) {

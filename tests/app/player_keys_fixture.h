@@ -23,8 +23,8 @@ protected:
         QNINPDEV::Open();
         QNKEYBOARD::Open(false);
         QNMOUSE::Open(false);
-        QNINPUTMAP::Create(QNDEFAULTBINDINGCOUNT);
-        QnWriteDefaultBindings();
+        QNINPUTMAP::Create(kDefaultBindingCount);
+        WriteDefaultBindings();
         script.Install();
     }
     void CloseInput() override

@@ -60,6 +60,18 @@ lit() {
 }
 is_lit() { (($(lit "$@") > 300)); }
 is_unlit() { (($(lit "$@") < 60)); }
+# Shots until TEST ARGS holds of the last one, three at most half a second apart (on a loaded
+# machine the frame that answers the pointer may come after the first shot).
+shot_until() {  # name test args...
+  local name=$1 _
+  shift
+  for _ in 1 2 3; do
+    shot "$name"
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 is_red() { read -r r g b <<<"$1"; ((r > b + 60 && r > g + 60)); }
 
 # Steps with their wall time and outcome, printed in the summary at the end. first_game names a
@@ -132,13 +144,11 @@ highlight_test() {  # name x y w h
   for at in "$cx $cy" "$((x + 2)) $((y + 2))" "$((x + w - 3)) $((y + 2))" "$((x + 2)) $((y + h - 3))" \
     "$((x + w - 3)) $((y + h - 3))"; do
     point $at
-    shot "$name-over"
-    is_lit $probe || fail "$name not highlighted with the pointer at $at"
+    shot_until "$name-over" is_lit $probe || fail "$name not highlighted with the pointer at $at"
   done
   for at in "$((x - 6)) $cy" "$((x + w + 5)) $cy" "$cx $((y - 6))" "$cx $((y + h + 5))"; do
     point $at
-    shot "$name-off"
-    is_unlit $probe || fail "$name highlighted with the pointer outside at $at"
+    shot_until "$name-off" is_unlit $probe || fail "$name highlighted with the pointer outside at $at"
   done
 }
 highlight_test newgame "$nbx" "$nby" "$nbw" "$nbh"
@@ -149,11 +159,11 @@ highlight_test quit "$qbx" "$qby" "$qbw" "$qbh"
 for corner in "0 0" "$((ww - 1)) 0" "0 $((wh - 1))" "$((ww - 1)) $((wh - 1))"; do
   read -r x y <<<"$corner"
   point $((wx + x)) $((wy + y))
-  shot corner
-  is_unlit $((nbx + nbw / 4)) $((nby + 4)) $((nbw / 2)) $((nbh - 8)) || fail "NEW GAME lit with the pointer at corner $corner"
+  shot_until corner is_unlit $((nbx + nbw / 4)) $((nby + 4)) $((nbw / 2)) $((nbh - 8)) ||
+    fail "NEW GAME lit with the pointer at corner $corner"
   point $((nbx + nbw / 2)) $((nby + nbh / 2))
-  shot corner-back
-  is_lit $((nbx + nbw / 4)) $((nby + 4)) $((nbw / 2)) $((nbh - 8)) || fail "NEW GAME not lit after corner $corner"
+  shot_until corner-back is_lit $((nbx + nbw / 4)) $((nby + 4)) $((nbw / 2)) $((nbh - 8)) ||
+    fail "NEW GAME not lit after corner $corner"
 done
 # Bars beside a 4:3 picture on a wide screen stay black.
 if ((px0 > wx + 4)); then

@@ -19,16 +19,20 @@
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
-//   board [undocked]        Space undocks the free ship, W drifts the suit to it, Enter boards
+//   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
+//                           blue by the upper line, W drifts the suit to it, Enter boards
 //   fly                     W, D and Left fly the ship; Enter leaves it
 //   shot FILE | look        the screen as PPM | what is read off it (for writing scenarios)
-// The screenshots of a failure go to $SCENARIO_SHOTS when it is set.
+// The screenshots of a failure go to $SCENARIO_SHOTS when it is set; with X_PLAYER_LOOKS set as
+// well, every look of the boarding's drift too.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/x11/x_pilot.h"
 
@@ -249,29 +253,100 @@ bool Aboard(XPILOT& p)
     return p.Items() == 0;
 }
 
-/// The collector ship waiting at the dock boarded from the suit: Space undocks it (again, should
-/// the dock take it back), the suit turns to it and drifts in by W until the boarding sign
-/// shows, and Enter boards it.
-int Board(XPILOT& p, bool undocked)
+/// The upper line with the collector-ship dock in the sights: "Collector Ship Dock".
+constexpr int kDockCells = 19;
+
+/// Whether the boarding sign shows within `ms`; if so, Enter boards the ship. 1 boarded, 0 no
+/// sign, -1 the sign showed but Enter did not board.
+int BoardUnderSign(XPILOT& p, int ms)
+{
+    if (!SeesBoardingSign(p, ms))
+        return 0;
+    p.X().Tap("Return", 30);
+    Sleep(1500);
+    return Aboard(p) ? 1 : -1;
+}
+
+/// Drifts the suit by W toward the patch in the middle of the view, keeping it there, until the
+/// boarding sign shows (then boards) or the suit meets a hull. 1 boarded, 0 not, -1 Enter failed.
+int DriftToShip(XPILOT& p)
 {
     const auto ship = [](const SHOT& s, const SPOT* last) { return PickPart(s, last, 4000); };
-    for (int round = 0; round < 4; ++round) {
-        if (round > 0 || !undocked) {
+    for (int push = 0; push < 16; ++push) {
+        if (const int boarded = BoardUnderSign(p, 1200))
+            return boarded;
+        if (std::getenv("X_PLAYER_LOOKS"))
+            p.Keep("board-" + std::to_string(push));
+        p.AimAt(ship, 60.0f, 6);
+        if (p.Look().Station > 0.5f) {
+            const int boarded = BoardUnderSign(p, 1500);
+            if (boarded == 0) {
+                // Against something else of the player's blue: back off for another look.
+                p.X().Tap("s", 300);
+                Sleep(2500);
+            }
+            return boarded;
+        }
+        p.X().Tap("w", 150);
+    }
+    return BoardUnderSign(p, 1500);
+}
+
+/// The collector ship waiting at the dock boarded from the suit: Space undocks it (again, should
+/// the dock take it back), and the patches of the player's blue in view are tried nearest the
+/// middle first. The ship lies on its dock, so with the ship in the sights the upper line names
+/// the dock behind it (or, seen from aside, nothing: tried from the second round on); a patch
+/// that names another part (a joint, a beam, the headquarters) is a part, not the ship. The suit drifts to a patch by W until the boarding sign
+/// shows, and Enter boards the ship.
+int Board(XPILOT& p, bool undocked)
+{
+    const long long end = Now() + 150000;
+    for (int round = 0; round < 3 && Now() < end; ++round) {
+        if (round == 2) {
+            // The dock may hold the ship still: Space docks it, Space again lets it go.
+            p.X().Tap("space", 30);
+            Sleep(8000);
+        }
+        if (round != 1 && (round > 0 || !undocked)) {
             p.X().Tap("space", 30);
             Sleep(4000);
         }
-        for (int push = 0; push < 8; ++push) {
-            if (SeesBoardingSign(p, 1500)) {
-                p.X().Tap("Return", 30);
-                Sleep(1500);
-                if (Aboard(p))
-                    return 0;
-                return Fail(p, "Enter under the boarding sign did not board the ship");
+        std::vector<SPOT> tried;  // patches tried, where they are now in the view
+        for (int pick = 0; pick < 6 && Now() < end; ++pick) {
+            if (const int boarded = BoardUnderSign(p, 1200))
+                return boarded > 0 ? 0 : Fail(p, "Enter under the boarding sign did not board the ship");
+            std::vector<SPOT> patches = Parts(p.X().Grab(), 4000);
+            std::erase_if(patches, [&](const SPOT& s) {
+                return std::any_of(tried.begin(), tried.end(),
+                                   [&](const SPOT& t) { return std::hypot(s.X - t.X, s.Y - t.Y) < 70.0f; });
+            });
+            if (patches.empty())
+                break;
+            const SPOT target = patches.front();
+            p.AimAt([&](const SHOT& s, const SPOT* last) { return PickPart(s, last ? last : &target, 4000); }, 40.0f,
+                    10);
+            // What was where the target was is now about the middle.
+            for (SPOT& t : tried) {
+                t.X -= target.X;
+                t.Y -= target.Y;
             }
-            p.AimAt(ship, 60.0f, 8);
-            if (p.Look().Station > 0.5f)
-                break;  // against the hull
-            p.X().Tap("w", 150);
+            tried.push_back(SPOT{});
+            Sleep(500);
+            const int cells = p.Look().UpperCells;
+            std::printf("x11-player: a patch of %d cells at %.0f %.0f names %d characters\n", target.Count, target.X,
+                        target.Y, cells);
+            // First only a patch with the dock behind it; then one with nothing behind it too (the
+            // crew drifting about show nothing behind them either).
+            const bool dock = std::abs(cells - kDockCells) <= 1;
+            if (!dock && (cells != 0 || round == 0))
+                continue;
+            const int boarded = DriftToShip(p);
+            if (boarded > 0)
+                return 0;
+            if (boarded < 0)
+                return Fail(p, "Enter under the boarding sign did not board the ship");
+            tried.clear();  // the suit has moved: the view is a new one
+            tried.push_back(SPOT{});
         }
     }
     return Fail(p, "the boarding sign never showed");

@@ -34,6 +34,7 @@ x_game_launch() {
   "$corvane" >"$work/corvane.log" 2>&1 &
   game=$!
   pids+=($game)
+  x_ahead "$game"
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "C O R V A N E" 2>/dev/null | head -1)
   [ -n "$window" ] || { fail "no window"; cat "$work/corvane.log"; exit 1; }
 }

@@ -1,5 +1,6 @@
 #include "tests/e2e/x11/x_pilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -141,7 +142,8 @@ float BearingFromStation(const SHOT& shot, float x, float y)
 
 std::optional<SPOT> PickFrame(const SHOT& shot, const SPOT* last, float beyond, float avoid)
 {
-    std::vector<SPOT> spots = Spots(shot, IsFrameShade, IsStationBlue, 6);
+    const int cell = CellPixels(shot);
+    std::vector<SPOT> spots = Spots(shot, IsFrameShade, IsStationBlue, cell / 2, cell, CellShare(20, cell));
     if (!last) {
         const SIGHT sight = xplay::Look(shot);
         std::erase_if(spots, [&](const SPOT& s) {
@@ -156,19 +158,18 @@ std::optional<SPOT> PickFrame(const SHOT& shot, const SPOT* last, float beyond, 
 
 namespace {
 
-constexpr int kCell = 12;
-
-/// Patches of neighbouring cells (kCell pixels) of the view's middle for which `cell(x, y)`
+/// Patches of neighbouring cells (side pixels) of the view's middle for which `cell(x, y)`
 /// holds, given by their middle and their cell count.
 template <class CELL>
 std::vector<SPOT> Patches(const SHOT& shot, CELL cell)
 {
+    const int side = CellPixels(shot);  // a cell's pixels
     int l = 0, t = 0, r = 0, b = 0;
     shot.FramePixel(-kViewHalfWidth, kViewHalfHeight, &l, &t);
     shot.FramePixel(kViewHalfWidth, -kViewHalfHeight, &r, &b);
     std::map<std::pair<int, int>, bool> cells;  // cell corner -> taken into a patch
-    for (int cy = t; cy + kCell <= b; cy += kCell)
-        for (int cx = l; cx + kCell <= r; cx += kCell)
+    for (int cy = t; cy + side <= b; cy += side)
+        for (int cx = l; cx + side <= r; cx += side)
             if (cell(cx, cy))
                 cells[{cx, cy}] = false;
     std::vector<SPOT> patches;
@@ -182,12 +183,12 @@ std::vector<SPOT> Patches(const SHOT& shot, CELL cell)
         while (!stack.empty()) {
             const auto c = stack.back();
             stack.pop_back();
-            sx += float(c.first + kCell / 2);
-            sy += float(c.second + kCell / 2);
+            sx += float(c.first + side / 2);
+            sy += float(c.second + side / 2);
             ++n;
             for (int ny = -1; ny <= 1; ++ny)
                 for (int nx = -1; nx <= 1; ++nx) {
-                    const auto it = cells.find({c.first + nx * kCell, c.second + ny * kCell});
+                    const auto it = cells.find({c.first + nx * side, c.second + ny * side});
                     if (it != cells.end() && !it->second) {
                         it->second = true;
                         stack.push_back(it->first);
@@ -204,15 +205,25 @@ std::vector<SPOT> Patches(const SHOT& shot, CELL cell)
 
 int CountIn(const SHOT& shot, int cx, int cy, bool (*test)(RGB))
 {
-    return xplay::CountIn(shot, BOX{cx, cy, kCell, kCell}, test);
+    const int cell = CellPixels(shot);
+    return xplay::CountIn(shot, BOX{cx, cy, cell, cell}, test);
 }
 
 }  // namespace
 
+std::vector<SPOT> Parts(const SHOT& shot, int most)
+{
+    std::vector<SPOT> patches = Patches(
+        shot, [&](int cx, int cy) { return CountIn(shot, cx, cy, IsStationBlue) >= CellShare(30, CellPixels(shot)); });
+    std::erase_if(patches, [&](const SPOT& s) { return s.Count > most || s.Count < 2; });
+    std::sort(patches.begin(), patches.end(),
+              [](const SPOT& a, const SPOT& b) { return std::hypot(a.X, a.Y) < std::hypot(b.X, b.Y); });
+    return patches;
+}
+
 std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most)
 {
-    std::vector<SPOT> patches = Patches(shot, [&](int cx, int cy) { return CountIn(shot, cx, cy, IsStationBlue) >= 30; });
-    std::erase_if(patches, [&](const SPOT& s) { return s.Count > most || s.Count < 2; });
+    const std::vector<SPOT> patches = Parts(shot, most);
     const SPOT* s = last ? Nearest(patches, last->X, last->Y, 120.0f) : Nearest(patches, 0, 0);
     return s ? std::optional<SPOT>(*s) : std::nullopt;
 }
@@ -221,8 +232,9 @@ std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& la
 {
     // New in light, and still there a moment later (the crew drift about; a part does not).
     std::vector<SPOT> patches = Patches(after, [&](int cx, int cy) {
-        return CountIn(after, cx, cy, IsStationBlue) >= 40 && CountIn(later, cx, cy, IsStationBlue) >= 40 &&
-               CountIn(before, cx, cy, IsStationBlue) <= 10;
+        const int some = CellShare(40, CellPixels(after)), few = CellShare(10, CellPixels(after));
+        return CountIn(after, cx, cy, IsStationBlue) >= some && CountIn(later, cx, cy, IsStationBlue) >= some &&
+               CountIn(before, cx, cy, IsStationBlue) <= few;
     });
     std::erase_if(patches, [](const SPOT& p) { return p.Count < 3; });
     std::sort(patches.begin(), patches.end(), [](const SPOT& a, const SPOT& b) { return a.Count > b.Count; });

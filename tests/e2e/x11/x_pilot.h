@@ -52,6 +52,9 @@ private:
 std::optional<SPOT> PickFrame(const SHOT& shot, const SPOT* last, float beyond = 0.0f, float avoid = NAN);
 /// The direction (radians, x right, y up) from the lit station's middle to frame point (x, y).
 float BearingFromStation(const SHOT& shot, float x, float y);
+/// The patches of lit station blue of at most `most` cells (parts, the crew, a ship of the
+/// player's colour), nearest the centre first.
+std::vector<SPOT> Parts(const SHOT& shot, int most);
 /// The patch of lit station (a part, not the hull around it: at most `most` cells) nearest
 /// `last`, or nearest the centre on the first look.
 std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most = 120);

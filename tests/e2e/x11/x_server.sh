@@ -3,6 +3,7 @@
 #
 #   x_require TOOL...         exit 77 (skipped) when one is not installed
 #   x_start_server W H        Xvfb at W x H x 24 on a free display; DISPLAY exported, `server`
+#   x_ahead PID               the process put ahead of other work on the machine where allowed
 #                             set; exit 77 when it cannot start
 #   x_start_openbox           openbox on that display, waited for until it manages windows
 #   x_play_twice TAG VAR CMD...  CMD run with VAR=1; when it fails (not 0, not 77) run again with
@@ -17,11 +18,19 @@ x_require() {
   done
 }
 
+# A process of the game's (the program, its X server) put ahead of other work on the machine where
+# the user may (root), as a person's game in the foreground has the machine: the software-rendered
+# game on its real clock stands still when its frames pass a quarter second.
+x_ahead() {  # pid
+  renice -n -10 -p "$1" >/dev/null 2>&1 || true
+}
+
 # The server picks a free display and names it on fd 3.
 x_start_server() {  # width height
   Xvfb -screen 0 "${1}x${2}x24" -nolisten tcp -displayfd 3 3>"$work/display" 2>"$work/xvfb.log" &
   server=$!
   pids+=($server)
+  x_ahead "$server"
   local _
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   if [ ! -s "$work/display" ]; then

@@ -58,10 +58,10 @@ inline constexpr float kViewHalfWidth = 520.0f;
 inline constexpr float kViewHalfHeight = 380.0f;
 
 struct SIGHT {
-    int UpperCells = 0;   ///< the suit's upper line: the part in the sights
-    int LowerCells = 0;   ///< the lower line: what a placement met
-    float Station = 0;    ///< share of the view's middle that shows the lit station
-    float StationX = 0;   ///< the lit station's centre in the frame (units, y up)
+    int UpperCells = 0;  ///< the suit's upper line: the part in the sights
+    int LowerCells = 0;  ///< the lower line: what a placement met
+    float Station = 0;   ///< share of the view's middle that shows the lit station
+    float StationX = 0;  ///< the lit station's centre in the frame (units, y up)
     float StationY = 0;
 };
 
@@ -165,6 +165,19 @@ struct SPOT {
 inline float Distance(const SPOT& a, float x, float y)
 {
     return std::hypot(a.X - x, a.Y - y);
+}
+
+/// The pixels of a look's cell: 12 down to a 960-pixel-wide picture (the looks' thresholds were
+/// set there and at 1024), shrinking with smaller pictures so that a beam fills its cells as much.
+inline int CellPixels(const SHOT& shot)
+{
+    return shot.Scale() < 0.7f ? std::max(7, int(std::lround(12.0f * shot.Scale() / 0.72f))) : 12;
+}
+
+/// `least`, a pixel count of a 12-pixel cell, for cells of `cell` pixels.
+inline int CellShare(int least, int cell)
+{
+    return least * cell * cell / 144;
 }
 
 /// Cells of `cell` pixels across the view's middle that hold at least `least` pixels for which

@@ -1,7 +1,8 @@
 // The player's company driven by scripted keys and mouse buttons through the platform's event
 // source and the default bindings: building, selling and removing in the suit, the build
 // store's hand-over, the collector ship bought at the dock, docking with Space, delivery,
-// repair and undocking. The ships are collector ships, with a HUD that records what it is told.
+// repair and undocking. The suit, ships, their HUDs and weapons, the ejection seat and the sky
+// come from the game's own makers.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,12 @@
 #include "game/world/collship_dock.h"
 #include "game/world/ore_processor.h"
 #include "game/vehicles/collship.h"
+#include "game/vehicles/collship_hud.h"
+#include "game/vehicles/hud_locator.h"
+#include "game/vehicles/money_display.h"
+#include "game/vehicles/suit.h"
+#include "game/vehicles/suit_hud.h"
+#include "game/vehicles/vehicle_makers.h"
 #include "game/world/company_links.h"
 #include "game/world/damageable.h"
 #include "game/world/game_globals.h"
@@ -35,14 +42,6 @@
 
 namespace {
 
-// The ship HUD as the player's commands drive it: what the freighter locator follows.
-class FOLLOWINGHUD : public shiptest::RECORDINGHUD {
-public:
-    using RECORDINGHUD::RECORDINGHUD;
-    void FollowFreighter(GAMENODE* freighter) override { Followed = freighter; }
-    GAMENODE* Followed = nullptr;
-};
-
 COLLSHIP* MakeShip(SITE* site, const QNMATRIX& at, std::uint32_t identity)
 {
     auto* ship = new COLLSHIP(site, &at, site->ViewIndex, identity);
@@ -55,12 +54,6 @@ bool Coincide(const QNVEC3& a, const QNVEC3& b, float tolerance = 1e-3f)
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
 }
 
-// Every ship weapon a plain one (the collector ship installs the Ironman and a canister).
-constexpr std::uint32_t kFirstWeapon = 69;
-constexpr SHIPWEAPON::MAKER kPlainMakers[] = {
-    &shiptest::MakePlain<69>, &shiptest::MakePlain<70>, &shiptest::MakePlain<71>,
-    &shiptest::MakePlain<72>, &shiptest::MakePlain<73>, &shiptest::MakePlain<74>};
-
 class PlayerTest : public gametest::GameSceneTest {
 protected:
     void SetUp() override
@@ -69,15 +62,15 @@ protected:
         QNDISK::MakeTempFolder();
         InitPathPlanners();
         STATION::Install();
-        MakeScene(&shiptest::RegisterShipMedia);
+        MakeScene([](QNRESOURCES& r) {
+            shiptest::RegisterShipMedia(r);
+            LoadShipWeaponResources(r);
+            SUIT::LoadResources(r);
+        });
         scene->ViewMask = 1;
         new QNSCENE(&QNSCENE::SceneRoot(), "STORE", 0);
-        CompanyVehicles.CreateShip = [](GAMENODE* site, const QNMATRIX& at, std::uint32_t identity) -> GAMENODE* {
-            return MakeShip(dynamic_cast<SITE*>(site), at, identity);
-        };
-        for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
-            SHIPWEAPON::SetMaker(t, kPlainMakers[t - kFirstWeapon]);
-        COLLSHIP::HudMaker = [](COLLSHIP* ship) -> SHIPHUDLINK* { return new FOLLOWINGHUD(ship); };
+        CompanyVehicles = CompanyVehicleMakers();
+        InstallVehicleMakers();
         CARGOPORT::InstallMakers();
         ClearStoreOrders();
         // Every test ship flies for the player's view 0: no enemies at the site.
@@ -89,8 +82,8 @@ protected:
         QNINPDEV::Open();
         QNKEYBOARD::Open(false);
         QNMOUSE::Open(false);
-        QNINPUTMAP::Create(QNDEFAULTBINDINGCOUNT);
-        QnWriteDefaultBindings();
+        QNINPUTMAP::Create(kDefaultBindingCount);
+        WriteDefaultBindings();
         script.Install();
 
         player = new PLAYERCOMPANY(0, 2, table, scene);
@@ -99,11 +92,9 @@ protected:
         station = player->SiteStation();
         ASSERT_NE(station, nullptr);
         view = scene->GetView(0);
-        line = new QNQUEUEDMESSAGE(view->Root, "consolefont", 0, 0, 0, 2, 10, 10);
-        player->HudLines[PLAYERCOMPANY::HUD_SUIT] = line;
-        player->HudLines[PLAYERCOMPANY::HUD_SHIP] = line;
-        eye = new GAMENODE(view->Root, "EYE", 0, QNCF_LEVEL_PLAIN, 0, 0, nullptr, 0);
-        view->CurrentNode = eye;
+        suit = dynamic_cast<SUIT*>(player->Suit());
+        ASSERT_NE(suit, nullptr);
+        ASSERT_EQ(view->CurrentNode.Get(), suit);
     }
     void TearDown() override
     {
@@ -117,7 +108,7 @@ protected:
         CompanyVehicles = COMPANYVEHICLES();
         CargoLinks = CARGOLINKS();
         COLLSHIP::HudMaker = nullptr;
-        for (std::uint32_t t = kFirstWeapon; t <= kLastWeaponId; ++t)
+        for (std::uint32_t t = kFirstWeaponId; t <= kLastWeaponId; ++t)
             SHIPWEAPON::SetMaker(t, nullptr);
         TARGETLIST::Reader = nullptr;
         ClearStoreOrders();
@@ -166,26 +157,47 @@ protected:
         script.MouseButton(false, button, 0, 0, script.Pass());
         Step();
     }
-    /// The eye 12 units out from `part` along `outward` (station frame), looking at it.
+    /// The worn suit 12 units out from `part` along `outward` (station frame), looking at it.
     void Aim(STATIONPART* part, const QNVEC3& outward)
     {
         const QNVEC3 at = part->GetWorldMatrix().Translation();
         const QNVEC3 dir = QNVEC3::TransformNormal(outward, station->GetWorldMatrix()).Normalize();
         QNMATRIX m;
         m.SetLookAt(at + dir * 12.0f, at, std::fabs(dir.y) > 0.9f ? QNVEC3(1, 0, 0) : QNVEC3(0, 1, 0));
-        eye->SetTransform(m);
+        suit->SetTransform(m);
         Step();
     }
-    /// Every line posted since the last call.
+    /// A HUD message line as the test reads it: the ring keeps the posted texts while the line
+    /// shows and passes them on. A line made anew (its HUD rebuilt) is read from its start.
+    struct LINEREADER {
+        QNWEAK<QNQUEUEDMESSAGE> Line;
+        std::uint32_t Read = 0;
+        void Take(QNQUEUEDMESSAGE* line, std::vector<std::string>& out)
+        {
+            if (!line)
+                return;
+            if (line != Line.Get()) {
+                Line = line;
+                Read = 0;
+            }
+            for (; Read != line->WritePos; Read = (Read + 1) % QNQUEUEDMESSAGE::kLines)
+                out.emplace_back(line->Lines[Read]);
+        }
+    };
+    /// Every notice posted since the last call: on the suit HUD's message line in the suit, on
+    /// the ship HUD's lower line in the ship.
     std::vector<std::string> Posted()
     {
         std::vector<std::string> out;
-        // The line shows and passes on what was posted; the ring keeps the texts.
-        while (read != line->WritePos) {
-            out.emplace_back(line->Lines[read]);
-            read = (read + 1) % QNQUEUEDMESSAGE::kLines;
-        }
+        suitLine.Take(suit->MessageLine(), out);
+        if (COLLSHIPHUD* hud = ShipHud())
+            shipLine.Take(hud->LowerLine, out);
         return out;
+    }
+    COLLSHIPHUD* ShipHud() const
+    {
+        auto* ship = dynamic_cast<COLLSHIP*>(player->Ship());
+        return ship ? dynamic_cast<COLLSHIPHUD*>(ship->Hud) : nullptr;
     }
     STATIONPART* StartBeam(std::int32_t side) const
     {
@@ -227,9 +239,8 @@ protected:
     STATION* station = nullptr;
     PROCESSOR* processor = nullptr;
     QNVIEW* view = nullptr;
-    QNQUEUEDMESSAGE* line = nullptr;
-    GAMENODE* eye = nullptr;
-    std::uint32_t read = 0;
+    SUIT* suit = nullptr;
+    LINEREADER suitLine, shipLine;
     PlatformScriptedEvents script;
 };
 
@@ -257,6 +268,10 @@ TEST_F(PlayerTest, SuitCommandsBuildSellAndRefuse)
     EXPECT_EQ(Posted(), std::vector<std::string>{"Sold Generator for $1.5M"});
     EXPECT_EQ(player->Money(), 1500000.0f);
     EXPECT_EQ(player->ItemCount(), 1u);
+    // The suit HUD shows the money and what is left in the inventory.
+    ASSERT_NE(suit->Hud, nullptr);
+    EXPECT_STREQ(suit->Hud->Money->Text(), "$1.5 M");
+    EXPECT_EQ(suit->Hud->Inventory->Count, 1u);
 
     // 1 places the processor at the marker of the joint now in the sights.
     STATIONPART* joint = station->CollectParts(KIND_JOINT).back();
@@ -264,6 +279,7 @@ TEST_F(PlayerTest, SuitCommandsBuildSellAndRefuse)
     Key(SDLK_1);
     EXPECT_TRUE(Posted().empty());
     EXPECT_EQ(player->ItemCount(), 0u);
+    EXPECT_EQ(suit->Hud->Inventory->Count, 0u);
     ASSERT_EQ(station->Counts[KIND_PROCESSOR], 1u);
     STATIONPART* part = station->CollectParts(KIND_PROCESSOR).back();
     EXPECT_EQ(part->Price, 20000000.0f);
@@ -553,6 +569,11 @@ TEST_F(PlayerTest, HyperjumpOpensOnlyFarFromTheSiteWithoutEnemies)
     SITE* site = player->Site();
     COLLSHIP* ship = BoardShipAt(150.0f);
     ASSERT_EQ(player->Mode, COMPANYMODE::SHIP);
+    // The cockpit's HUD shows the money as it changes.
+    ASSERT_NE(ShipHud(), nullptr);
+    ASSERT_NE(ShipHud()->Money, nullptr);
+    player->SetMoney(2500000.0f);
+    EXPECT_STREQ(ShipHud()->Money->Text(), "$2.5 M");
 
     // R opens company 0's destination list only beyond 200 units of the site.
     Key(SDLK_r);
@@ -587,6 +608,22 @@ TEST_F(PlayerTest, HyperjumpOpensOnlyFarFromTheSiteWithoutEnemies)
     QNITEM::Destroy(enemy);
     Key(SDLK_RETURN);
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
+    // Worn again, with the view, kLeaveOffset out on the ship's -x side and facing it.
+    EXPECT_EQ(view->CurrentNode.Get(), suit);
+    EXPECT_NE(suit->Hud, nullptr);
+    const QNMATRIX& shipAt = ship->GetWorldMatrix();
+    const QNVEC3 toSuit = suit->GetWorldMatrix().Translation() - shipAt.Translation();
+    EXPECT_TRUE(Coincide(QNVEC3::TransformNormal(toSuit, shipAt.Inverse()),
+                         QNVEC3(-PLAYERCOMPANY::kLeaveOffset, 0.0f, 0.0f), 1e-2f));
+    EXPECT_TRUE(Coincide(suit->GetWorldMatrix().Row(2).Normalize(), (toSuit * -1.0f).Normalize(), 1e-2f));
+
+    // Beside the still ship Enter boards it again: the suit is put away with its HUD.
+    Step();
+    EXPECT_TRUE(player->ReadyToBoard);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(player->Mode, COMPANYMODE::SHIP);
+    EXPECT_EQ(suit->Hud, nullptr);
+    EXPECT_NE(view->CurrentNode.Get(), suit);
 }
 
 }  // namespace
@@ -615,9 +652,12 @@ TEST_F(PlayerTest, ShipLostInTheDestinationListEjectsAndIsWatchedFromAbove)
     const QNVEC3 local = QNVEC3::TransformNormal(eye, ship->GetWorldMatrix().Inverse());
     EXPECT_TRUE(Coincide(local, QNVEC3(0.0f, 8.660254f, -5.0f), 1e-3f));
 
-    // After the ejection the player is back in the suit.
+    // After the ejection the player is back in the suit, worn off the site's origin with the view.
     Steps(int(4.6 / kFrame));
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
+    EXPECT_EQ(view->CurrentNode.Get(), suit);
+    const QNVEC3 fromSite = suit->GetWorldMatrix().Translation() - player->Site()->GetWorldMatrix().Translation();
+    EXPECT_TRUE(Coincide(fromSite, QNVEC3(-15.0f, 15.0f, -15.0f), 0.05f));
 }
 
 // Lost at a rival's site, the player comes back to the suit at home: the view and the sites
@@ -647,6 +687,7 @@ TEST_F(PlayerTest, ShipLostAwayTakesTheViewHomeWithTheSuit)
     Steps(int(4.6 / kFrame));
     EXPECT_EQ(player->Mode, COMPANYMODE::SUIT);
     EXPECT_EQ(player->ReturnSite.Get(), nullptr);
+    EXPECT_EQ(view->CurrentNode.Get(), suit);
     EXPECT_EQ(scene->ActiveView, player->Site()->ViewIndex);
     EXPECT_EQ(scene->ViewMask, 1u << player->Site()->ViewIndex);
     EXPECT_EQ(player->Site()->State, 3u);
@@ -709,14 +750,14 @@ TEST_F(PlayerTest, AFreighterAtTheOwnPortIsWatchedAndHoldsTheHyperjump)
     EXPECT_EQ(player->Mode, COMPANYMODE::SHIP);
 
     // The ship HUD's freighter locator follows it while it is not destroyed.
-    auto* hud = dynamic_cast<FOLLOWINGHUD*>(dynamic_cast<COLLSHIP*>(player->Ship())->Hud);
+    COLLSHIPHUD* hud = ShipHud();
     ASSERT_NE(hud, nullptr);
     Step();
-    EXPECT_EQ(hud->Followed, port->Freighter());
+    EXPECT_EQ(hud->Locator->Target.Get(), port->Freighter());
 
     static_cast<WAITINGFREIGHTER*>(port->Freighter())->Destroyed = true;
     Step();
-    EXPECT_EQ(hud->Followed, nullptr);
+    EXPECT_EQ(hud->Locator->Target.Get(), nullptr);
     Steps(2);
     EXPECT_FALSE(port->Present());
     EXPECT_EQ(player->WatchedFreighter.Get(), nullptr);

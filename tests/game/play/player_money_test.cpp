@@ -6,6 +6,10 @@
 #include "engine/scene/scene.h"
 #include "engine/util/qntimer.h"
 #include "game/play/player_company.h"
+#include "game/vehicles/hud.h"
+#include "game/vehicles/hud_media.h"
+#include "game/vehicles/suit.h"
+#include "game/vehicles/vehicle_makers.h"
 #include "game/world/ai_company.h"
 #include "game/world/black_market_portal.h"
 #include "game/world/game_globals.h"
@@ -27,13 +31,17 @@ protected:
         MakeScene([](QNRESOURCES& r) {
             SITE::RegisterMedia(r);
             RegisterPortalMedia(r);
-            QNRESOURCES::TextureParams = QNTEXTUREPARAMS();
-            QNRESOURCES::TextureParams.Name = "consolefont";
-            QNRESOURCES::TextureParams.File = "media\\general\\textures\\ruvuzev_font.dds";
-            QNRESOURCES::TextureParams.Columns = QNRESOURCES::TextureParams.Rows = 16;
-            r.AddTexture();
+            RegisterConsoleFont(r);
+            HUD::LoadResources(r);
+            SUIT::LoadResources(r);
         });
+        CompanyVehicles.CreateSuit = CompanyVehicleMakers().CreateSuit;
         SetClock(0.0);
+    }
+    void TearDown() override
+    {
+        CompanyVehicles = COMPANYVEHICLES();
+        GameSceneTest::TearDown();
     }
 
     COMPANY* table[4] = {};
@@ -45,9 +53,9 @@ TEST_F(CompanyTest, DebtPaysInterestEachMinuteOnThePlayersMessageLine)
     AICOMPANY rich(0, 0, table, scene);
     EXPECT_EQ(PlayerCompany, &player);
     EXPECT_EQ(PlayerView, 1u);
-    auto* line = new QNQUEUEDMESSAGE(scene->GetView(1)->Root, "consolefont", 0, 0, 0, 2, 10, 10);
-    player.HudLines[PLAYERCOMPANY::HUD_SUIT] = line;
-    player.EnterSuit();
+    // The worn suit's HUD carries the message line.
+    QNQUEUEDMESSAGE* line = player.MessageLine();
+    ASSERT_NE(line, nullptr);
     player.SetMoney(-1000000.0f);
     rich.SetMoney(0.0f);
 

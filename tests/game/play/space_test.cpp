@@ -18,8 +18,13 @@
 #include "game/world/item_types.h"
 #include "game/world/path_planner.h"
 #include "game/play/player_company.h"
+#include "game/vehicles/hud.h"
+#include "game/vehicles/suit.h"
+#include "game/vehicles/vehicle_makers.h"
+#include "game/world/company_links.h"
 #include "game/world/site.h"
 #include "game/play/space.h"
+#include "game/world/key_table.h"
 #include "game/world/store_order.h"
 #include "game/world/sun.h"
 #include "platform/events.h"
@@ -49,7 +54,7 @@ protected:
     void SetUp() override
     {
         GameSceneTest::SetUp();
-        QNINPUTMAP::Create(QNDEFAULTBINDINGS);
+        QNINPUTMAP::Create(kDefaultBindingCount);
         SpaceMedia = SPACEMEDIA();
         SpaceMedia.Site = &SITE::RegisterMedia;
         SpaceMedia.Portal = &RegisterPortalMedia;
@@ -63,6 +68,7 @@ protected:
         GameSceneTest::TearDown();
         SPACE::DrawLoadingFrame = nullptr;
         SpaceMedia = SPACEMEDIA();
+        CompanyVehicles = COMPANYVEHICLES();
         QNINPUTMAP::Free();
     }
 
@@ -73,7 +79,6 @@ protected:
         scene = space;
     }
 
-    static constexpr std::uint32_t QNDEFAULTBINDINGS = 93;
     SPACE* space = nullptr;
     QNSCENE* menu = nullptr;
 };
@@ -227,10 +232,15 @@ TEST_F(SpaceTest, EveryRegisteredMediumIsFoundAndAMissingOneIsNamed)
 
 TEST_F(SpaceTest, DebtIsChargedEveryMinuteAndShownOnTheSuitHud)
 {
+    // The companies wear the game's suits, and the player's HUD carries the message line.
+    SpaceMedia.Hud = &HUD::LoadResources;
+    SpaceMedia.Suit = &SUIT::LoadResources;
+    CompanyVehicles.CreateSuit = CompanyVehicleMakers().CreateSuit;
     NewGame();
-    auto* line = new QNQUEUEDMESSAGE(space->GetView(PlayerView)->Root, "consolefont", 0, -400, 0, 2, 10, 20);
-    PlayerCompany->HudLines[PLAYERCOMPANY::HUD_SUIT] = line;
-    PlayerCompany->EnterSuit();
+    auto* suit = dynamic_cast<SUIT*>(PlayerCompany->Suit());
+    ASSERT_NE(suit, nullptr);
+    QNQUEUEDMESSAGE* line = suit->MessageLine();
+    ASSERT_NE(line, nullptr);
     PlayerCompany->SetMoney(-1000000.0f);
     COMPANY* rival = Companies[(PlayerView + 1) % 4];
     rival->SetMoney(250000.0f);

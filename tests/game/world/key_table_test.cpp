@@ -25,8 +25,8 @@ class DefaultBindings : public ::testing::Test {
     QNINPDEV::Open();
     QNKEYBOARD::Open(false);
     QNMOUSE::Open(true);
-    QNINPUTMAP::Create(QNDEFAULTBINDINGCOUNT);
-    QnWriteDefaultBindings();
+    QNINPUTMAP::Create(kDefaultBindingCount);
+    WriteDefaultBindings();
   }
   void TearDown() override {
     QNINPUTMAP::Free();
@@ -46,9 +46,9 @@ class DefaultBindings : public ::testing::Test {
 
 TEST_F(DefaultBindings, TableShape) {
   int count = 0;
-  const QNINPUTROW* rows = QnDefaultBindings(&count);
+  const QNINPUTROW* rows = DefaultBindingRows(&count);
   EXPECT_EQ(count, 93 - 16);
-  std::vector<bool> written(QNDEFAULTBINDINGCOUNT, false);
+  std::vector<bool> written(kDefaultBindingCount, false);
   for (int i = 0; i < count; ++i) {
     ASSERT_LT(rows[i].Action, 93);
     EXPECT_FALSE(written[rows[i].Action]) << "action " << rows[i].Action << " written twice";
@@ -185,7 +185,7 @@ TEST(Bindings, SensitivityOnlyForKnownControls) {
   EXPECT_EQ(QNINPUTMAP::Sensitivity(2, 1, 1), 1.0f);
   EXPECT_EQ(QNINPUTMAP::Binding(0), nullptr);
   EXPECT_EQ(QNINPUTMAP::Value(0), 0.0f);
-  QnWriteDefaultBindings();  // rows beyond the table are skipped
+  WriteDefaultBindings();  // rows beyond the table are skipped
   EXPECT_EQ(QNINPUTMAP::Count(), 0u);
 }
 
@@ -194,7 +194,7 @@ constexpr std::uint32_t kScanLeft = 0xCB;
 
 TEST_F(ShortInput, AKeyTappedBetweenTwoPollsIsPressedAndHeldForOneFrame) {
   QNINPUTMAP::Create(93);
-  QnWriteDefaultBindings();
+  WriteDefaultBindings();
   script.KeyDown(SDLK_LEFT, KMOD_NONE, 0);
   script.KeyUp(SDLK_LEFT, KMOD_NONE, 0);
   script.KeyDown(SDLK_ESCAPE, KMOD_NONE, 0);
@@ -215,7 +215,7 @@ TEST_F(ShortInput, AKeyTappedBetweenTwoPollsIsPressedAndHeldForOneFrame) {
 
 TEST_F(ShortInput, AClickBetweenTwoPollsIsOneButtonEventAndAnEdgeBindingFires) {
   QNINPUTMAP::Create(93);
-  QnWriteDefaultBindings();
+  WriteDefaultBindings();
   script.MouseButton(true, SDL_BUTTON_LEFT, 100, 100, 0);
   script.MouseButton(false, SDL_BUTTON_LEFT, 100, 100, 0);
   Frame();
