@@ -9,7 +9,10 @@
 # built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown out, the station
 # found again, a rock of the field beside it flown at and chipped, and the ship on into the ore
 # cloud until the HUD says "Collected" and the ore. Each step's wall time is printed in the
-# summary. Exit 77 (skipped) only when no X server can be started. A play that failed is made
+# summary. Not yet in the test gate: the X player loses the home field's ore pieces (a few
+# pixels from afar, beside the station's own blue) on the way to them; it gets to the field,
+# selects the chipper and fires, but has not yet collected. Exit 77 (skipped) only when no X
+# server can be started. A play that failed is made
 # once more on a fresh server; the second play decides, and the summary names the first play's
 # failures.
 set -uo pipefail

@@ -19,6 +19,13 @@
 //                      the HUD's indicator to show that company's site
 //   sky FILE           the sky around the ship: stars across the view (not black), every way
 //                      the ship turns; the view is saved as FILE (PPM)
+//   ore                Tab to the chipper (the selector at the upper right changes), out from
+//                      the station and round to face it again, the view tilted along the arc
+//                      of the home field until an ore piece (small, of the station's blue, apart
+//                      from the station) shows, that piece flown at and chipped, and the ship on
+//                      into its ore cloud until the HUD's lower line says "Collected" and the ore
+//   blobs              the patches of the station's blue in the canopy's window (for writing
+//                      scenarios)
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
 // for the portal to $TRAVEL_LOOKS when that is set.
@@ -545,8 +552,10 @@ int Ore(XPILOT& p)
                 sx = station->X;
                 sy = station->Y;
             }
+            // Not a part of the station (they stand within some 100 units of its middle).
             for (const BLOB& b : seen)
-                if (&b != station && b.Width < 30.0f && (!piece || std::hypot(b.X, b.Y) < std::hypot(piece->X, piece->Y)))
+                if (&b != station && b.Width < 30.0f && (!station || std::hypot(b.X - sx, b.Y - sy) > 100.0f) &&
+                    (!piece || std::hypot(b.X, b.Y) < std::hypot(piece->X, piece->Y)))
                     piece = &b;
             if (!piece) {
                 Hold(x, tilt < 5 ? "Up" : "Down", tilt == 5 ? 1500 : 300, 1500);
