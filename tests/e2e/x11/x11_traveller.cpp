@@ -467,12 +467,18 @@ bool SteerBlob(XSESSION& x, STEERING& st, float* bx, float* by, float* width, fl
                int tries = 16)
 {
     for (int i = 0; i < tries; ++i) {
-        const std::vector<BLOB> seen = BlueBlobs(x.Grab());
+        // A piece a few pixels across may not show in every frame: two looks.
+        std::vector<BLOB> seen;
         const BLOB* b = nullptr;
-        for (const BLOB& c : seen)
-            if (c.Width <= 2.0f * *width + 40.0f && std::hypot(c.X - *bx, c.Y - *by) < 140.0f &&
-                (!b || std::hypot(c.X - *bx, c.Y - *by) < std::hypot(b->X - *bx, b->Y - *by)))
-                b = &c;
+        for (int look = 0; look < 2 && !b; ++look) {
+            if (look > 0)
+                Sleep(500);
+            seen = BlueBlobs(x.Grab());
+            for (const BLOB& c : seen)
+                if (c.Width <= 2.0f * *width + 40.0f && std::hypot(c.X - *bx, c.Y - *by) < 140.0f &&
+                    (!b || std::hypot(c.X - *bx, c.Y - *by) < std::hypot(b->X - *bx, b->Y - *by)))
+                    b = &c;
+        }
         if (!b)
             return false;
         *bx = b->X;
@@ -484,9 +490,10 @@ bool SteerBlob(XSESSION& x, STEERING& st, float* bx, float* by, float* width, fl
             return true;
         const bool across = std::fabs(ox) >= std::fabs(oy);
         const float off = across ? ox : oy;
-        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.6f), 20, 700);
+        // Short of the whole turn: the turn goes on a little after the key is let go.
+        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.4f), 20, 500);
         const char* key = across ? (off > 0 ? "Right" : "Left") : ((off > 0) == (st.UpSign >= 0) ? "Down" : "Up");
-        Hold(x, key, ms, 1200);
+        Hold(x, key, ms, 1500);
         const std::vector<BLOB> now = BlueBlobs(x.Grab());
         const BLOB* q = NearestBlob(now, *bx, *by, 400.0f);
         if (!q)
