@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The ore loop in the shipped program, unchanged, at a real X server: Xvfb at a given screen
+# size, with or without a window manager (openbox), input sent as X events (xdotool and the
+# players, through XTest) and the screen read back from the server.
+#
+#   ore.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox
+#
+# The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
+# built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown out, the station
+# found again, a rock of the field beside it flown at and chipped, and the ship on into the ore
+# cloud until the HUD says "Collected" and the ore. Each step's wall time is printed in the
+# summary. Not yet in the test gate: the X player loses the home field's ore pieces (a few
+# pixels from afar, beside the station's own blue) on the way to them; it gets to the field,
+# selects the chipper and fires, but has not yet collected. Exit 77 (skipped) only when no X
+# server can be started. A play that failed is made
+# once more on a fresh server; the second play decides, and the summary names the first play's
+# failures.
+set -uo pipefail
+
+if [ -z "${ORE_PLAY:-}" ]; then
+  source "$(dirname "$0")/x_server.sh"
+  x_play_twice "${4}x${5}-${6}-ore" ORE_PLAY "$0" "$@"
+  exit $?
+fi
+
+corvane=$1 player=$2 traveller=$3 width=$4 height=$5 wm=$6
+tag="${width}x${height}-${wm}-ore"
+summary=()
+source "$(dirname "$0")/x_server.sh"
+source "$(dirname "$0")/x_game.sh"
+x_game_begin
+x_game_launch
+
+# One step, timed: its name, then the command; a failed step ends the trip.
+started_all=$(date +%s)
+step() {
+  local name=$1 started=$(date +%s)
+  shift
+  "$@"
+  local status=$?
+  local took=$(($(date +%s) - started))
+  summary+=("$(printf '%-34s %4d s%s' "$name" "$took" "$( ((status)) && echo '  FAILED')")")
+  note "$name ($took s)"
+  if ((status)); then
+    fail "$name"
+    finish
+  fi
+}
+finish() {
+  echo "[$tag] steps and wall times:"
+  for line in "${summary[@]}"; do echo "[$tag]   $line"; done
+  echo "[$tag]   total $(($(date +%s) - started_all)) s"
+  if ((failures)); then
+    echo "[$tag] $failures failure(s); screenshots in $shots"
+    [ "$shots" = "$work" ] && cp -r "$work" "/tmp/ore-$tag-$$" && echo "kept in /tmp/ore-$tag-$$"
+    exit 1
+  fi
+  note "passed"
+  exit 0
+}
+
+new_game() {
+  local seen=0
+  for _ in $(seq 100); do
+    shot logo
+    picture
+    read -r lx ly <<<"$(screen_xy -400 0)"
+    read -r r g b <<<"$(mean $((lx - 8)) $((ly - 20)) 16 40)"
+    if ((r > 60 && r > b + 30)); then seen=1; break; fi
+    sleep 0.1
+  done
+  ((seen)) || { echo "the logo was never seen"; return 1; }
+  xdotool click 1
+  read -r nx ny <<<"$(screen_xy -430 -198)"  # NEW GAME
+  for _ in $(seq 40); do
+    shot menu
+    is_blue "$(mean $((nx - 80)) $((ny - 15)) 160 30)" && break
+    sleep 0.2
+  done
+  point "$nx" "$ny"
+  xdotool click 1
+  for _ in $(seq 240); do
+    sleep 0.5
+    shot loading
+    read -r r g b <<<"$(mean $((nx - 80)) $((ny - 15)) 160 30)"
+    read -r cr cg cb <<<"$(mean $((px0 + pw / 4)) $((py0 + ph / 4)) $((pw / 2)) $((ph / 2)))"
+    if ! is_blue "$r $g $b" && ((cr + cg + cb < 40)); then sleep 2; return 0; fi
+  done
+  echo "NEW GAME did not start a game"
+  return 1
+}
+# A step of the suit's a person tries once more when it did not come off (under load the suit
+# may drift off the station or miss the ship); a second miss fails it.
+twice() {
+  "$@" && return 0
+  echo "trying '${*:3}' once more"
+  "$@"
+}
+export SCENARIO_SHOTS=$shots
+step "new game" new_game
+step "build generator and dock" twice "$player" "$window" suit-build
+step "board the free ship" twice "$player" "$window" board
+step "chip a rock and collect its ore" "$traveller" "$window" ore
+finish
