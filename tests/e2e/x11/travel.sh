@@ -3,7 +3,7 @@
 # or without a window manager (openbox), input sent as X events (xdotool and the players, through
 # XTest) and the screen read back from the server.
 #
-#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox
+#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|ore]
 #
 # The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
 # built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown on until the
@@ -11,19 +11,23 @@
 # indicator names the site), the sky there checked and kept as a picture, and home, its sky
 # checked and kept too. With TRAVEL_MARKET=1 the ship then flies through the black-market
 # portal, a product is bought in a store of the market (the money on the HUD changes) and the
-# market left. Each step's wall time is printed in the summary. Exit 77 (skipped) only when no X server can be
+# market left. With "ore" instead of the trip (not yet in the test gate): the ship flown out, the
+# station found again, the chipper selected, a rock of the field beside it flown at and chipped,
+# and the ship on into the ore cloud until the HUD says "Collected" and the ore; the X player gets to
+# the field and fires, but loses the home field's ore pieces (a few pixels from afar, beside the
+# station's own blue) on the way to them and has not yet collected. Each step's wall time is printed in the summary. Exit 77 (skipped) only when no X server can be
 # started. A trip that failed is made once more on a fresh server; the second play decides, and
 # the summary names the first play's failures.
 set -uo pipefail
 
 if [ -z "${TRAVEL_PLAY:-}" ]; then
   source "$(dirname "$0")/x_server.sh"
-  x_play_twice "${4}x${5}-${6}-travel" TRAVEL_PLAY "$0" "$@"
+  x_play_twice "${4}x${5}-${6}-${7:-trip}" TRAVEL_PLAY "$0" "$@"
   exit $?
 fi
 
-corvane=$1 player=$2 traveller=$3 width=$4 height=$5 wm=$6
-tag="${width}x${height}-${wm}-travel"
+corvane=$1 player=$2 traveller=$3 width=$4 height=$5 wm=$6 leg=${7:-trip}
+tag="${width}x${height}-${wm}-$leg"
 summary=()
 source "$(dirname "$0")/x_server.sh"
 source "$(dirname "$0")/x_game.sh"
@@ -105,6 +109,10 @@ export SCENARIO_SHOTS=$shots
 step "new game" new_game
 step "build generator and dock" twice "$player" "$window" suit-build
 step "board the free ship" twice "$player" "$window" board
+if [ "$leg" = ore ]; then
+  step "chip a rock and collect its ore" "$traveller" "$window" ore
+  finish
+fi
 step "jump to the first rival" "$traveller" "$window" jump 1
 step "sky at the first rival's site" sky rival1
 step "jump to the second rival" "$traveller" "$window" jump 2
