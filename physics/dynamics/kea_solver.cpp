@@ -762,6 +762,14 @@ namespace {
 // Fixed-size forms of the dense kernels below for the small partitions (a box on the ground
 // is 12 rows): the same operations on every element in the same order as the general loops,
 // so the results are the same to the bit, with bounds the compiler can unroll.
+// The factorisation's column loop unrolled where the compiler can (clang cannot with the loop's
+// early continue, and says so).
+#if defined(__clang__)
+#define KEA_UNROLL_COLUMNS
+#else
+#define KEA_UNROLL_COLUMNS _Pragma("GCC unroll 16")
+#endif
+
 template <int NP>
 int FactorizeFixed(const float* __restrict A, float* __restrict L, const int* first, float* rsD, float floor)
 {
@@ -774,7 +782,7 @@ int FactorizeFixed(const float* __restrict A, float* __restrict L, const int* fi
     for (int i = 0; i < NP; ++i)
         for (int j = first[i]; j <= i; ++j)
             L[i * NP + j] = A[i * NP + j];
-#pragma GCC unroll 16
+    KEA_UNROLL_COLUMNS
     for (int k = 0; k < NP; ++k) {
         float* Lk = L + k * NP;
         float sum = Lk[k];
@@ -841,8 +849,8 @@ void SolveFixed(const float* __restrict L, const int* first, const float* rsD, f
 typedef float Lanes8 __attribute__((vector_size(32)));
 
 template <int NP>
-__attribute__((target_clones("avx", "default"))) void UnitsFixed(const float* __restrict L, const int* first,
-                                                                const float* rsD, float* __restrict Y, int k0)
+inline __attribute__((always_inline)) void UnitsFixed(const float* __restrict L, const int* first, const float* rsD,
+                                                      float* __restrict Y, int k0)
 {
     Lanes8 y[NP];
 #pragma GCC unroll 16
@@ -867,6 +875,29 @@ __attribute__((target_clones("avx", "default"))) void UnitsFixed(const float* __
 #pragma GCC unroll 16
     for (int i = 0; i < NP; ++i)
         std::memcpy(Y + i * 8, &y[i], sizeof y[i]);
+}
+
+// Each size built for the processor's AVX where it has it (multiversioned functions cannot be
+// templates for every compiler, so the sizes are spelled out).
+__attribute__((target_clones("avx", "default"))) void Units4(const float* __restrict L, const int* first,
+                                                            const float* rsD, float* __restrict Y, int k0)
+{
+    UnitsFixed<4>(L, first, rsD, Y, k0);
+}
+__attribute__((target_clones("avx", "default"))) void Units8(const float* __restrict L, const int* first,
+                                                            const float* rsD, float* __restrict Y, int k0)
+{
+    UnitsFixed<8>(L, first, rsD, Y, k0);
+}
+__attribute__((target_clones("avx", "default"))) void Units12(const float* __restrict L, const int* first,
+                                                             const float* rsD, float* __restrict Y, int k0)
+{
+    UnitsFixed<12>(L, first, rsD, Y, k0);
+}
+__attribute__((target_clones("avx", "default"))) void Units16(const float* __restrict L, const int* first,
+                                                             const float* rsD, float* __restrict Y, int k0)
+{
+    UnitsFixed<16>(L, first, rsD, Y, k0);
 }
 
 // factorQ then solveQ for a system of S rows (stride np).
@@ -1032,10 +1063,10 @@ void keaLCPMatrix::solveUnit(float* out, int k) const
 
 void keaLCPMatrix::solveDenseUnits(float* const* outs, const int* ks, int count) const
 {
-    auto fixed = np == 4    ? UnitsFixed<4>
-                 : np == 8  ? UnitsFixed<8>
-                 : np == 12 ? UnitsFixed<12>
-                 : np == 16 ? UnitsFixed<16>
+    auto fixed = np == 4    ? Units4
+                 : np == 8  ? Units8
+                 : np == 12 ? Units12
+                 : np == 16 ? Units16
                             : nullptr;
     if (fixed) {
         float* Y = units;

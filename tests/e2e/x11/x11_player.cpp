@@ -255,6 +255,9 @@ bool Aboard(XPILOT& p)
 
 /// The upper line with the collector-ship dock in the sights: "Collector Ship Dock".
 constexpr int kDockCells = 19;
+/// The most cells the ship's patch has when the suit is still too far to board (about 80 when
+/// it is near; the headquarters' sides seen from the station are 500 to 1400).
+constexpr int kShipMostCells = 700;
 
 /// Whether the boarding sign shows within `ms`; if so, Enter boards the ship. 1 boarded, 0 no
 /// sign, -1 the sign showed but Enter did not board.
@@ -312,10 +315,12 @@ int Board(XPILOT& p, bool undocked)
             Sleep(4000);
         }
         std::vector<SPOT> tried;  // patches tried, where they are now in the view
-        for (int pick = 0; pick < 6 && Now() < end; ++pick) {
+        for (int pick = 0; pick < 8 && Now() < end; ++pick) {
             if (const int boarded = BoardUnderSign(p, 1200))
                 return boarded > 0 ? 0 : Fail(p, "Enter under the boarding sign did not board the ship");
-            std::vector<SPOT> patches = Parts(p.X().Grab(), 4000);
+            // All the canopy shows (the ship may stand at its edge); not the hull of a part seen
+            // from close by.
+            std::vector<SPOT> patches = Parts(p.X().Grab(), kShipMostCells, true);
             std::erase_if(patches, [&](const SPOT& s) {
                 return std::any_of(tried.begin(), tried.end(),
                                    [&](const SPOT& t) { return std::hypot(s.X - t.X, s.Y - t.Y) < 70.0f; });
@@ -323,8 +328,8 @@ int Board(XPILOT& p, bool undocked)
             if (patches.empty())
                 break;
             const SPOT target = patches.front();
-            p.AimAt([&](const SHOT& s, const SPOT* last) { return PickPart(s, last ? last : &target, 4000); }, 40.0f,
-                    10);
+            p.AimAt([&](const SHOT& s, const SPOT* last) { return PickPart(s, last ? last : &target, 4000, true); },
+                    40.0f, 12);
             // What was where the target was is now about the middle.
             for (SPOT& t : tried) {
                 t.X -= target.X;

@@ -158,15 +158,19 @@ std::optional<SPOT> PickFrame(const SHOT& shot, const SPOT* last, float beyond, 
 
 namespace {
 
-/// Patches of neighbouring cells (side pixels) of the view's middle for which `cell(x, y)`
-/// holds, given by their middle and their cell count.
+/// The canopy's opening: the whole view inside the suit's visor, HUD edges and all.
+constexpr float kCanopyHalfWidth = 640.0f, kCanopyHalfHeight = 470.0f;
+
+/// Patches of neighbouring cells (side pixels) of the view's middle (or, `whole`, of the canopy)
+/// for which `cell(x, y)` holds, given by their middle and their cell count.
 template <class CELL>
-std::vector<SPOT> Patches(const SHOT& shot, CELL cell)
+std::vector<SPOT> Patches(const SHOT& shot, CELL cell, bool whole = false)
 {
     const int side = CellPixels(shot);  // a cell's pixels
+    const float w = whole ? kCanopyHalfWidth : kViewHalfWidth, h = whole ? kCanopyHalfHeight : kViewHalfHeight;
     int l = 0, t = 0, r = 0, b = 0;
-    shot.FramePixel(-kViewHalfWidth, kViewHalfHeight, &l, &t);
-    shot.FramePixel(kViewHalfWidth, -kViewHalfHeight, &r, &b);
+    shot.FramePixel(-w, h, &l, &t);
+    shot.FramePixel(w, -h, &r, &b);
     std::map<std::pair<int, int>, bool> cells;  // cell corner -> taken into a patch
     for (int cy = t; cy + side <= b; cy += side)
         for (int cx = l; cx + side <= r; cx += side)
@@ -211,19 +215,20 @@ int CountIn(const SHOT& shot, int cx, int cy, bool (*test)(RGB))
 
 }  // namespace
 
-std::vector<SPOT> Parts(const SHOT& shot, int most)
+std::vector<SPOT> Parts(const SHOT& shot, int most, bool whole)
 {
     std::vector<SPOT> patches = Patches(
-        shot, [&](int cx, int cy) { return CountIn(shot, cx, cy, IsStationBlue) >= CellShare(30, CellPixels(shot)); });
+        shot, [&](int cx, int cy) { return CountIn(shot, cx, cy, IsStationBlue) >= CellShare(30, CellPixels(shot)); },
+        whole);
     std::erase_if(patches, [&](const SPOT& s) { return s.Count > most || s.Count < 2; });
     std::sort(patches.begin(), patches.end(),
               [](const SPOT& a, const SPOT& b) { return std::hypot(a.X, a.Y) < std::hypot(b.X, b.Y); });
     return patches;
 }
 
-std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most)
+std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most, bool whole)
 {
-    const std::vector<SPOT> patches = Parts(shot, most);
+    const std::vector<SPOT> patches = Parts(shot, most, whole);
     const SPOT* s = last ? Nearest(patches, last->X, last->Y, 120.0f) : Nearest(patches, 0, 0);
     return s ? std::optional<SPOT>(*s) : std::nullopt;
 }

@@ -53,11 +53,12 @@ std::optional<SPOT> PickFrame(const SHOT& shot, const SPOT* last, float beyond =
 /// The direction (radians, x right, y up) from the lit station's middle to frame point (x, y).
 float BearingFromStation(const SHOT& shot, float x, float y);
 /// The patches of lit station blue of at most `most` cells (parts, the crew, a ship of the
-/// player's colour), nearest the centre first.
-std::vector<SPOT> Parts(const SHOT& shot, int most);
+/// player's colour) in the view's middle, or with `whole` in all the canopy shows, nearest the
+/// centre first.
+std::vector<SPOT> Parts(const SHOT& shot, int most, bool whole = false);
 /// The patch of lit station (a part, not the hull around it: at most `most` cells) nearest
 /// `last`, or nearest the centre on the first look.
-std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most = 120);
+std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most = 120, bool whole = false);
 /// Where a new part may have come into sight: the patches of station blue that `before` did not
 /// show and that `after` and `later` (a moment apart) both show, largest first.
 std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& later);
