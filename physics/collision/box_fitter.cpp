@@ -281,6 +281,21 @@ __attribute__((target("avx"))) void RefitPairs(const Corners* s, __m128 ax, __m1
 
 const bool haveAvx = __builtin_cpu_supports("avx");
 
+// The merged run's extreme corners, and the frame's extents and centre from it.
+inline void Settle(const Run& run, Frame* f, Extremes* x)
+{
+    alignas(16) int hiIndex[4], loIndex[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(hiIndex), run.hiIndex);
+    _mm_store_si128(reinterpret_cast<__m128i*>(loIndex), run.loIndex);
+    for (int k = 0; k < 3; ++k) {
+        x->hi[k] = hiIndex[k];
+        x->lo[k] = loIndex[k];
+    }
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    f->ext = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(run.hi, run.lo), magnitude), _mm_set1_ps(0.5f));
+    f->mid = _mm_add_ps(run.lo, f->ext);
+}
+
 // Extents, centre and extreme corners of the gathered corners on the frame's axes. The
 // corners are taken one at a time, all three axes in the lanes of one vector: even and odd
 // corners in two runs, so two chains of comparisons proceed side by side, then merged.
@@ -297,16 +312,7 @@ void Refit(const Corners* s, Frame* f, Extremes* x)
         RunMerge(&even, odd);
         if (n % 2)
             RunAdd(&even, Project(s, n - 1, ax, ay, az), _mm_set1_epi32(n - 1));
-        alignas(16) int hiIndex[4], loIndex[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(hiIndex), even.hiIndex);
-        _mm_store_si128(reinterpret_cast<__m128i*>(loIndex), even.loIndex);
-        for (int k = 0; k < 3; ++k) {
-            x->hi[k] = hiIndex[k];
-            x->lo[k] = loIndex[k];
-        }
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        f->ext = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(even.hi, even.lo), magnitude), _mm_set1_ps(0.5f));
-        f->mid = _mm_add_ps(even.lo, f->ext);
+        Settle(even, f, x);
         return;
     }
     Run even, odd;
@@ -329,16 +335,7 @@ void Refit(const Corners* s, Frame* f, Extremes* x)
             RunAdd(&even, Project(s, i, ax, ay, az), index);
         RunMerge(&even, odd);
     }
-    alignas(16) int hiIndex[4], loIndex[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(hiIndex), even.hiIndex);
-    _mm_store_si128(reinterpret_cast<__m128i*>(loIndex), even.loIndex);
-    for (int k = 0; k < 3; ++k) {
-        x->hi[k] = hiIndex[k];
-        x->lo[k] = loIndex[k];
-    }
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    f->ext = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(even.hi, even.lo), magnitude), _mm_set1_ps(0.5f));
-    f->mid = _mm_add_ps(even.lo, f->ext);
+    Settle(even, f, x);
 }
 
 MeReal Cost(__m128 ext)
