@@ -2,6 +2,7 @@
 
 #include "dynamics_test_util.h"
 #include "physics/dynamics/kea_cpu.h"
+#include "physics/dynamics/kea_solver.h"
 
 #include <gtest/gtest.h>
 
@@ -460,4 +461,56 @@ TEST(Scenario, LongRunIsRepeatableBitForBit)
     // Golden values: a change here means the arithmetic of the step changed.
     EXPECT_EQ(scalar, 0xfc4a6e2354dae453ull);
     EXPECT_EQ(sse, 0x5e8fd454baf17075ull);
+}
+
+TEST(Scenario, SlidingBoxesKeepTheirPivotingStatesAndTheColdTrajectory)
+{
+    // Boxes sliding and spinning on the ground at saturated friction, stepped in a world that
+    // keeps each partition's pivoting states and in one that starts every solve cold: the kept
+    // states must save pivoting, and the two must stay together (a held guess meets the same
+    // conditions the pivoting stops on).
+    Quiet quiet;
+    struct Run {
+        MdtWorld* w = MdtWorldCreate(8, 64);
+        std::vector<MdtBody*> boxes;
+        std::vector<Ground> grounds;
+        int iterations = 0;
+    };
+    Run runs[2];
+    for (int side = 0; side < 2; ++side) {
+        Run& r = runs[side];
+        MdtWorldSetGravity(r.w, 0, -g, 0);
+        if (side == 1)
+            r.w->warmStates.count = 0;
+        r.grounds.reserve(6);
+        for (int i = 0; i < 6; ++i) {
+            MdtBody* b = MakeBody(r.w, 1 + 0.3f * i, 3.0f * i, 0.499f, 0);
+            MdtBodySetLinearVelocity(b, 4 + i * 0.5f, 0, i * 0.3f - 1);
+            MdtBodySetAngularVelocity(b, 0, 0.5f * (i % 3) - 0.5f, 0);
+            r.boxes.push_back(b);
+            r.grounds.emplace_back(r.w, b);
+            MdtContactParamsSetType(&r.grounds.back().params, 2);
+            MdtContactParamsSetFriction(&r.grounds.back().params, 1 + 0.5f * i);
+        }
+    }
+    for (int step = 0; step < 90; ++step)
+        for (Run& r : runs) {
+            for (size_t i = 0; i < r.boxes.size(); ++i)
+                r.grounds[i].Box(r.boxes[i], 0.5f, 0.5f, 0.5f);
+            MdtWorldStep(r.w, h);
+            r.iterations += keaLastSolveStats().iterations;
+        }
+    EXPECT_GT(runs[1].iterations, 200);
+    EXPECT_LT(runs[0].iterations, runs[1].iterations / 4);
+    for (size_t i = 0; i < runs[0].boxes.size(); ++i) {
+        const MdtBody* a = runs[0].boxes[i];
+        const MdtBody* c = runs[1].boxes[i];
+        EXPECT_GT(a->comTM[3][0] - 3.0f * i, 1.0f) << "box " << i;  // it slid
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a->comTM[3][k], c->comTM[3][k], 1e-4f) << "box " << i << " axis " << k;
+            EXPECT_NEAR(a->kea.vel[k], c->kea.vel[k], 1e-4f) << "box " << i << " axis " << k;
+        }
+    }
+    for (Run& r : runs)
+        MdtWorldDestroy(r.w);
 }
