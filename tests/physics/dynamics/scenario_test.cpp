@@ -465,52 +465,44 @@ TEST(Scenario, LongRunIsRepeatableBitForBit)
 
 TEST(Scenario, SlidingBoxesKeepTheirPivotingStatesAndTheColdTrajectory)
 {
-    // Boxes sliding and spinning on the ground at saturated friction, stepped in a world that
-    // keeps each partition's pivoting states and in one that starts every solve cold: the kept
-    // states must save pivoting, and the two must stay together (a held guess meets the same
-    // conditions the pivoting stops on).
+    // Boxes sliding and spinning at saturated friction in a world that keeps each partition's
+    // pivoting states and in one that starts every solve cold: the kept states save the
+    // pivoting, and a held guess meets the conditions the pivoting stops on, so the two agree.
     Quiet quiet;
-    struct Run {
-        MdtWorld* w = MdtWorldCreate(8, 64);
-        std::vector<MdtBody*> boxes;
-        std::vector<Ground> grounds;
-        int iterations = 0;
-    };
-    Run runs[2];
+    MdtWorld* worlds[2] = {MdtWorldCreate(8, 64), MdtWorldCreate(8, 64)};
+    worlds[1]->warmStates.count = 0;
+    std::vector<MdtBody*> boxes[2];
+    std::vector<Ground> grounds[2];
+    int iterations[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
-        Run& r = runs[side];
-        MdtWorldSetGravity(r.w, 0, -g, 0);
-        if (side == 1)
-            r.w->warmStates.count = 0;
-        r.grounds.reserve(6);
+        MdtWorldSetGravity(worlds[side], 0, -g, 0);
+        grounds[side].reserve(6);
         for (int i = 0; i < 6; ++i) {
-            MdtBody* b = MakeBody(r.w, 1 + 0.3f * i, 3.0f * i, 0.499f, 0);
+            MdtBody* b = MakeBody(worlds[side], 1 + 0.3f * i, 3.0f * i, 0.499f, 0);
             MdtBodySetLinearVelocity(b, 4 + i * 0.5f, 0, i * 0.3f - 1);
             MdtBodySetAngularVelocity(b, 0, 0.5f * (i % 3) - 0.5f, 0);
-            r.boxes.push_back(b);
-            r.grounds.emplace_back(r.w, b);
-            MdtContactParamsSetType(&r.grounds.back().params, 2);
-            MdtContactParamsSetFriction(&r.grounds.back().params, 1 + 0.5f * i);
+            boxes[side].push_back(b);
+            MdtContactParams& cp = grounds[side].emplace_back(worlds[side], b).params;
+            MdtContactParamsSetType(&cp, 2);
+            MdtContactParamsSetFriction(&cp, 1 + 0.5f * i);
         }
     }
     for (int step = 0; step < 90; ++step)
-        for (Run& r : runs) {
-            for (size_t i = 0; i < r.boxes.size(); ++i)
-                r.grounds[i].Box(r.boxes[i], 0.5f, 0.5f, 0.5f);
-            MdtWorldStep(r.w, h);
-            r.iterations += keaLastSolveStats().iterations;
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < 6; ++i)
+                grounds[side][i].Box(boxes[side][i], 0.5f, 0.5f, 0.5f);
+            MdtWorldStep(worlds[side], h);
+            iterations[side] += keaLastSolveStats().iterations;
         }
-    EXPECT_GT(runs[1].iterations, 200);
-    EXPECT_LT(runs[0].iterations, runs[1].iterations / 4);
-    for (size_t i = 0; i < runs[0].boxes.size(); ++i) {
-        const MdtBody* a = runs[0].boxes[i];
-        const MdtBody* c = runs[1].boxes[i];
-        EXPECT_GT(a->comTM[3][0] - 3.0f * i, 1.0f) << "box " << i;  // it slid
+    EXPECT_GT(iterations[1], 200);
+    EXPECT_LT(iterations[0], iterations[1] / 4);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_GT(boxes[0][i]->comTM[3][0] - 3.0f * i, 1.0f) << "box " << i;  // it slid
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(a->comTM[3][k], c->comTM[3][k], 1e-4f) << "box " << i << " axis " << k;
-            EXPECT_NEAR(a->kea.vel[k], c->kea.vel[k], 1e-4f) << "box " << i << " axis " << k;
+            EXPECT_NEAR(boxes[0][i]->comTM[3][k], boxes[1][i]->comTM[3][k], 1e-4f) << "box " << i;
+            EXPECT_NEAR(boxes[0][i]->kea.vel[k], boxes[1][i]->kea.vel[k], 1e-4f) << "box " << i;
         }
     }
-    for (Run& r : runs)
-        MdtWorldDestroy(r.w);
+    for (MdtWorld* w : worlds)
+        MdtWorldDestroy(w);
 }
