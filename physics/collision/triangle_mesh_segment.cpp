@@ -267,6 +267,13 @@ __attribute__((target("avx"))) void WalkAvx(Walk& w)
             continue;
         }
         const CxSegmentPair& pair = w.pairs[at];
+        // The right child's pair is far from this one: it is fetched while the boxes are tested
+        // (for a leaf, whose handle is negative, the address is some other that is never read).
+        const std::uintptr_t right = reinterpret_cast<std::uintptr_t>(w.pairs) +
+                                     static_cast<std::uintptr_t>(static_cast<std::intptr_t>(pair.child[1])) *
+                                         sizeof(CxSegmentPair);
+        for (std::uintptr_t line = 0; line < sizeof(CxSegmentPair); line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(right + line), _MM_HINT_T0);
         const int miss = SegmentMissesPair(pair, w.local);
         if (!(miss & 2))
             w.stack[top++] = pair.child[1];
