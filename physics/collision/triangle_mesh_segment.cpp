@@ -30,16 +30,17 @@
 
 // The children of an inner node, box j (0 = left, 1 = right) in lanes 4j..4j+3: the axes as
 // columns (lane k of column i is component i of axis k), the centre, whose fourth lane is
-// 2e-6 (|c0| + |c1| + |c2|), and the half extents, whose fourth lane is 1 + ext[0]; then each
-// child's handle: the index of its own pair when it is an inner node, ~triangle for a leaf.
-// Pair 0 holds the root's box in both halves; pairs 1.. follow the inner nodes in node order,
-// so a left child that is an inner node has the pair after its parent's.
+// 2e-6 (|c0| + |c1| + |c2|), and the half extents, whose fourth lane is 1 + ext[0]. Pair 0
+// holds the root's box in both halves; pairs 1.. follow the inner nodes in node order, so a
+// left child that is an inner node has the pair after its parent's. The children's handles
+// follow the pairs, two a pair: the index of the child's own pair when it is an inner node,
+// ~triangle for a leaf (five cache lines hold two pairs).
 struct alignas(32) CxSegmentPair {
     MeReal column[3][8];
     MeReal centre[8];
     MeReal ext[8];
-    int child[2];
 };
+static_assert(sizeof(CxSegmentPair) == 160);
 
 namespace {
 
@@ -55,7 +56,7 @@ const CxSegmentPair* SegmentPairs(CxTriangleMeshTree* tree)
     // Handles of the nodes: a pair index or ~triangle.
     int* handle = McdNewArray<int>(static_cast<std::size_t>(tree->nodeCount));
     // 32 bytes of slack to align the pairs for vector loads.
-    void* block = MeMemoryAPI.create(sizeof(CxSegmentPair) * count + 32);
+    void* block = MeMemoryAPI.create((sizeof(CxSegmentPair) + 2 * sizeof(int)) * count + 32);
     if (!handle || !block) {
         McdDeleteArray(handle);
         if (block)
@@ -64,10 +65,11 @@ const CxSegmentPair* SegmentPairs(CxTriangleMeshTree* tree)
     }
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
     CxSegmentPair* pairs = reinterpret_cast<CxSegmentPair*>(static_cast<char*>(block) + (32 - at % 32) % 32);
+    int* const children = reinterpret_cast<int*>(pairs + count);
     int next = 1;
     for (int i = 0; i < tree->nodeCount; ++i)
         handle[i] = tree->nodes[i].triangle >= 0 ? ~tree->nodes[i].triangle : next++;
-    const auto put = [](CxSegmentPair& out, int half, const CxTriangleMeshTreeNode& node, int h) {
+    const auto put = [children, pairs](CxSegmentPair& out, int half, const CxTriangleMeshTreeNode& node, int h) {
         const CxOrientedBox& b = node.box;
         MeReal* const column[3] = {out.column[0] + 4 * half, out.column[1] + 4 * half, out.column[2] + 4 * half};
         MeReal* const centre = out.centre + 4 * half;
@@ -81,7 +83,7 @@ const CxSegmentPair* SegmentPairs(CxTriangleMeshTree* tree)
         }
         centre[3] = 2e-6f * (std::fabs(b.centre[0]) + std::fabs(b.centre[1]) + std::fabs(b.centre[2]));
         ext[3] = 1 + b.ext[0];
-        out.child[half] = h;
+        children[2 * (&out - pairs) + half] = h;
     };
     put(pairs[0], 0, tree->nodes[0], handle[0]);
     put(pairs[0], 1, tree->nodes[0], handle[0]);
@@ -235,6 +237,7 @@ struct Walk {
     McdLineSegIntersectResult* hit;
     LocalSegment local;
     const CxSegmentPair* pairs;
+    const int* children;
     int* stack;
 
     void Leaf(int triangle)
@@ -258,7 +261,7 @@ struct Walk {
 __attribute__((target("avx"))) void WalkAvx(Walk& w)
 {
     int top = 0;
-    w.stack[top++] = w.pairs[0].child[0];
+    w.stack[top++] = w.children[0];
     while (top > 0) {
         const int at = w.stack[--top];
         if (at < 0) {
@@ -270,15 +273,15 @@ __attribute__((target("avx"))) void WalkAvx(Walk& w)
         // The right child's pair is far from this one: it is fetched while the boxes are tested
         // (for a leaf, whose handle is negative, the address is some other that is never read).
         const std::uintptr_t right = reinterpret_cast<std::uintptr_t>(w.pairs) +
-                                     static_cast<std::uintptr_t>(static_cast<std::intptr_t>(pair.child[1])) *
+                                     static_cast<std::uintptr_t>(static_cast<std::intptr_t>(w.children[2 * at + 1])) *
                                          sizeof(CxSegmentPair);
         for (std::uintptr_t line = 0; line < sizeof(CxSegmentPair); line += 64)
             _mm_prefetch(reinterpret_cast<const char*>(right + line), _MM_HINT_T0);
         const int miss = SegmentMissesPair(pair, w.local);
         if (!(miss & 2))
-            w.stack[top++] = pair.child[1];
+            w.stack[top++] = w.children[2 * at + 1];
         if (!(miss & 1))
-            w.stack[top++] = pair.child[0];
+            w.stack[top++] = w.children[2 * at];
     }
     _mm256_zeroupper();
 }
@@ -286,7 +289,7 @@ __attribute__((target("avx"))) void WalkAvx(Walk& w)
 void WalkSse(Walk& w)
 {
     int top = 0;
-    w.stack[top++] = w.pairs[0].child[0];
+    w.stack[top++] = w.children[0];
     while (top > 0) {
         const int at = w.stack[--top];
         if (at < 0) {
@@ -297,9 +300,9 @@ void WalkSse(Walk& w)
         const bool missLeft = SegmentMissesBox(pair, 0, w.local);
         const bool missRight = SegmentMissesBox(pair, 1, w.local);
         if (!missRight)
-            w.stack[top++] = pair.child[1];
+            w.stack[top++] = w.children[2 * at + 1];
         if (!missLeft)
-            w.stack[top++] = pair.child[0];
+            w.stack[top++] = w.children[2 * at];
     }
 }
 
@@ -390,6 +393,7 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
     if (SegmentMissesBox(w.pairs[0], 0, local))
         return 0;
     w.stack = stack.items;
+    w.children = reinterpret_cast<const int*>(w.pairs + (mesh->tree->nodeCount - 1) / 2 + 1);
     if (haveAvx)
         WalkAvx(w);
     else
