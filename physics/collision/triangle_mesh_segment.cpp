@@ -255,54 +255,67 @@ struct Walk {
     }
 };
 
-// The stack holds handles of nodes whose boxes the segment meets, the root's first. An inner
-// node's two children are tested together as it is taken, and those met are pushed, right
-// below left, so the left subtree is walked first.
+// The walk goes straight down to the left child while the segment meets its box (no trip
+// through the stack), leaving the right child on the stack when met, and takes the stack's
+// top when the left child is missed or a leaf is done: the left subtree is walked before the
+// right, as in depth-first node order.
 __attribute__((target("avx"))) void WalkAvx(Walk& w)
 {
+    int* const stack = w.stack;
     int top = 0;
-    w.stack[top++] = w.children[0];
-    while (top > 0) {
-        const int at = w.stack[--top];
-        if (at < 0) {
+    int at = w.children[0];
+    for (;;) {
+        if (at >= 0) {
+            const CxSegmentPair& pair = w.pairs[at];
+            const int right = w.children[2 * at + 1];
+            // The right child's pair is far from this one: it is fetched while the boxes are
+            // tested (for a leaf, whose handle is negative, the address is some other that is
+            // never read).
+            const std::uintptr_t far = reinterpret_cast<std::uintptr_t>(w.pairs) +
+                                       static_cast<std::uintptr_t>(static_cast<std::intptr_t>(right)) *
+                                           sizeof(CxSegmentPair);
+            for (std::uintptr_t line = 0; line < sizeof(CxSegmentPair); line += 64)
+                _mm_prefetch(reinterpret_cast<const char*>(far + line), _MM_HINT_T0);
+            const int miss = SegmentMissesPair(pair, w.local);
+            if (!(miss & 2))
+                stack[top++] = right;
+            if (!(miss & 1)) {
+                at = w.children[2 * at];
+                continue;
+            }
+        } else {
             _mm256_zeroupper();
             w.Leaf(~at);
-            continue;
         }
-        const CxSegmentPair& pair = w.pairs[at];
-        // The right child's pair is far from this one: it is fetched while the boxes are tested
-        // (for a leaf, whose handle is negative, the address is some other that is never read).
-        const std::uintptr_t right = reinterpret_cast<std::uintptr_t>(w.pairs) +
-                                     static_cast<std::uintptr_t>(static_cast<std::intptr_t>(w.children[2 * at + 1])) *
-                                         sizeof(CxSegmentPair);
-        for (std::uintptr_t line = 0; line < sizeof(CxSegmentPair); line += 64)
-            _mm_prefetch(reinterpret_cast<const char*>(right + line), _MM_HINT_T0);
-        const int miss = SegmentMissesPair(pair, w.local);
-        if (!(miss & 2))
-            w.stack[top++] = w.children[2 * at + 1];
-        if (!(miss & 1))
-            w.stack[top++] = w.children[2 * at];
+        if (top == 0)
+            break;
+        at = stack[--top];
     }
     _mm256_zeroupper();
 }
 
 void WalkSse(Walk& w)
 {
+    int* const stack = w.stack;
     int top = 0;
-    w.stack[top++] = w.children[0];
-    while (top > 0) {
-        const int at = w.stack[--top];
-        if (at < 0) {
+    int at = w.children[0];
+    for (;;) {
+        if (at >= 0) {
+            const CxSegmentPair& pair = w.pairs[at];
+            const bool missLeft = SegmentMissesBox(pair, 0, w.local);
+            const bool missRight = SegmentMissesBox(pair, 1, w.local);
+            if (!missRight)
+                stack[top++] = w.children[2 * at + 1];
+            if (!missLeft) {
+                at = w.children[2 * at];
+                continue;
+            }
+        } else {
             w.Leaf(~at);
-            continue;
         }
-        const CxSegmentPair& pair = w.pairs[at];
-        const bool missLeft = SegmentMissesBox(pair, 0, w.local);
-        const bool missRight = SegmentMissesBox(pair, 1, w.local);
-        if (!missRight)
-            w.stack[top++] = w.children[2 * at + 1];
-        if (!missLeft)
-            w.stack[top++] = w.children[2 * at];
+        if (top == 0)
+            break;
+        at = stack[--top];
     }
 }
 
@@ -386,7 +399,7 @@ int McdTriangleMeshLineSegment(McdModelID model, const MeReal p0[3], const MeRea
     local.hit = false;
 
     w.pairs = SegmentPairs(mesh->tree);
-    // At most one pending sibling per level below the root, and the two children just pushed.
+    // At most one pending right child per level.
     WalkStack stack(mesh->tree->depth + 2);
     if (!stack.items || !w.pairs)
         return 0;
