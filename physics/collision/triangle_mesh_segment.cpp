@@ -1,21 +1,20 @@
 // Line segments against triangle meshes.
 //
 // The world segment P0 + t d (0 <= t <= 1) is taken into the mesh's frame once; the box tree
-// is walked with an explicit stack over a copy of it made for the walk, an inner node holding
-// its two children's boxes side by side so both are tested in one pass (eight lanes where the
-// processor has 256-bit vectors, the same arithmetic per lane as two 128-bit tests); a node is
-// skipped when the segment's separating-axis
-// test against its box rejects it (the box's three axes and the three cross products of the
-// segment with them), or once a hit is known, when the segment enters the box beyond it.
-// That second rule only ever skips boxes that hold no hit at or before the nearest one, so
-// when a box is tested (a child is tested with its sibling, before the sibling's subtree
-// tightens the nearest hit) changes which boxes are walked, never the hit. The test is
-// widened by a small tolerance relative to the box, so a segment through the shared edge of
-// two leaves cannot slip between their flat boxes. Leaves
-// test their triangle in world space: plane crossing t = n.(A - P0) / n.d, then barycentric
-// coordinates in the two coordinates that drop the normal's largest component, widened by
-// 1e-6. Both faces are hit; the stored normal is reported. Of two hits at the same t the one
-// visited later wins, and the nearest hit (smallest t) is kept.
+// is walked over a copy of it made for the walk, an inner node holding its two children's
+// boxes side by side so both are tested in one pass (eight lanes where the processor has
+// 256-bit vectors, the same arithmetic per lane as two 128-bit tests). A node is skipped when
+// the segment's separating-axis test against its box rejects it (the box's three axes and the
+// three cross products of the segment with them), or once a hit is known, when the segment
+// enters the box beyond it. That second rule only ever skips boxes that hold no hit at or
+// before the nearest one, so when a box is tested (a child is tested with its sibling, before
+// the sibling's subtree tightens the nearest hit) changes which boxes are walked, never the
+// hit. The test is widened by a small tolerance relative to the box, so a segment through the
+// shared edge of two leaves cannot slip between their flat boxes. Leaves test their triangle
+// in world space: plane crossing t = n.(A - P0) / n.d, then barycentric coordinates in the
+// two coordinates that drop the normal's largest component, widened by 1e-6. Both faces are
+// hit; the stored normal is reported. Of two hits at the same t the one visited later (the
+// later leaf in node order) wins, and the nearest hit (smallest t) is kept.
 
 #include <cmath>
 #include <cstdint>
