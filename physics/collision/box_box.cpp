@@ -613,6 +613,25 @@ inline MeReal PlaneMeasure(MeReal ax, MeReal ay, MeReal bx, MeReal by, MeReal px
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
+// The places r < 12 whose point is similar to point c's (as `similar` in `PolygonCull`
+// tells, the differences taken r minus c), as bits; three rows of four lanes at once.
+inline unsigned SimilarPlaces(const MeReal* rx, const MeReal* ry, const MeReal* rh, int c)
+{
+    const MeReal cx = rx[c], cy = ry[c], cz = rh[c];
+    unsigned bits = 0;
+#pragma GCC unroll 3
+    for (int v = 0; v < 3; ++v) {
+        const Lanes dx = Load(rx + 4 * v) - cx, dy = Load(ry + 4 * v) - cy, dz = Load(rh + 4 * v) - cz;
+        const IntLanes hit = dx * dx + dy * dy + dz * dz < 0.0001f;
+#if defined(__SSE__) || defined(__x86_64__)
+        bits |= unsigned(_mm_movemask_ps(std::bit_cast<Lanes>(hit))) << (4 * v);
+#else
+        bits |= unsigned((hit[0] & 1) | (hit[1] & 2) | (hit[2] & 4) | (hit[3] & 8)) << (4 * v);
+#endif
+    }
+    return bits;
+}
+
 // `McdContactCull` for the points of a clipped incident face, taken straight from the
 // polygon. The culling feeds its points to a hull with the deepest first; a convex, ordered
 // polygon's points all lie on that hull, so each point's place in the ring is its place in
@@ -642,8 +661,10 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         return -1;
     // Each point's place; the points in place order (rx, ry, rh) and the place of each
     // candidate in the culling's order (the deepest swapped to the front).
+    // rx, ry, rh have room for three rows of four lanes (zeros past the points).
     int place[kFaceMax + 1], at[kFaceMax + 1];
-    MeReal rx[kFaceMax + 1], ry[kFaceMax + 1], rh[kFaceMax + 1], area[kFaceMax + 1];
+    alignas(16) MeReal rx[12] = {}, ry[12] = {}, rh[12] = {};
+    MeReal area[kFaceMax + 1];
     // Candidate k of the culling is point k, but for the deepest (candidate 0) and point 0
     // (candidate `deepest`), which swap.
     const int forward = twiceArea > 0 ? 1 : count - 1;
@@ -702,10 +723,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         const MeReal outside = measure(prev, next, c);
         if (!(outside < 0))
             continue;
-        bool near = false;
-        for (unsigned m = ring; m; m &= m - 1)
-            near |= similar(__builtin_ctz(m), c);
-        if (near)
+        if (SimilarPlaces(rx, ry, rh, c) & ring)
             continue;
         // The areas of c and its neighbours; c's measure (prev, c, next) is the one just taken
         // with two points swapped, which negates it exactly.
@@ -738,6 +756,12 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
 }
 
 }  // namespace
+
+int McdBoxBoxCullPolygon(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, const MeReal* separation,
+                         int count, int maxCount)
+{
+    return count < 1 || count > kFaceMax + 1 || maxCount < 1 ? -1 : PolygonCull(keep, x, y, h, separation, count, maxCount);
+}
 
 void MeMatrix4InvertRigid(MeReal out[4][4], MeConstMatrix4Ptr m)
 {
