@@ -662,7 +662,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
     // Each point's place; the points in place order (rx, ry, rh) and the place of each
     // candidate in the culling's order (the deepest swapped to the front).
     // rx, ry, rh have room for three rows of four lanes (zeros past the points).
-    int place[kFaceMax + 1], at[kFaceMax + 1];
+    int at[kFaceMax + 1];
     alignas(16) MeReal rx[12] = {}, ry[12] = {}, rh[12] = {};
     MeReal area[kFaceMax + 1];
     // Candidate k of the culling is point k, but for the deepest (candidate 0) and point 0
@@ -671,8 +671,14 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
     for (int r = 0, i = deepest; r < count; ++r, i = i + forward < count ? i + forward : i + forward - count) {
         at[r] = i;
         rx[r] = x[i], ry[r] = y[i], rh[r] = h[i];
-        place[i == 0 ? deepest : (i == deepest ? 0 : i)] = r;
     }
+    // The place of candidate k, worked out rather than looked up: its point's steps from the
+    // deepest in the ring's direction.
+    auto place = [=](int k) {
+        const int point = k == 0 ? deepest : (k == deepest ? 0 : k);
+        const int steps = forward == 1 ? point - deepest : deepest - point;
+        return steps < 0 ? steps + count : steps;
+    };
     auto similar = [&](int a, int b) {
         const MeReal dx = rx[a] - rx[b], dy = ry[a] - ry[b], dz = rh[a] - rh[b];
         return dx * dx + dy * dy + dz * dz < 0.0001f;
@@ -694,16 +700,16 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
             area[r] = measure(prevOf(r), r, nextOf(r));
     };
     int i = 1;
-    while (i < count && similar(0, place[i]))
+    while (i < count && similar(0, place(i)))
         ++i;
     if (i == count)
         return 1;
-    const int second = place[i++];
+    const int second = place(i++);
     ring |= 1u << second;
     ++size;
     if (maxCount > 2) {
         for (; i < count; ++i) {
-            const int c = place[i];
+            const int c = place(i);
             const MeReal s = measure(0, second, c);
             if (s > 0.0001f || s < -0.0001f) {
                 if ((s > 0) != (second < c))
@@ -717,7 +723,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         }
     }
     for (; i < count; ++i) {
-        const int c = place[i];
+        const int c = place(i);
         const int prev = prevOf(c), next = nextOf(c);
         // Outside the edge it splits, or inside the hull and dropped.
         const MeReal outside = measure(prev, next, c);
