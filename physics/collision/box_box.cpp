@@ -466,9 +466,11 @@ int ClipIncidentFace(MeReal (**out)[3], MeReal (*a)[3], MeReal (*b)[3], const Me
 // One Sutherland-Hodgman step in the reference face's plane: keeps the part of the polygon
 // where +-c <= limit, c its x (A = 0) or y (A = 1) coordinate, negated when Neg. Branch-free
 // like `ClipPolygon`, with the same arithmetic on the two coordinates.
-template <int A, bool Neg>
-inline int ClipSide(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, int n, MeReal limit)
+// N > 0 fixes the number of points (the first step, on the face's four corners).
+template <int A, bool Neg, int N = 0>
+inline int ClipSide(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, int count, MeReal limit)
 {
+    const int n = N > 0 ? N : count;
     const MeReal* ic = A == 0 ? ix : iy;
     int m = 0;
     MeReal px = ix[n - 1], py = iy[n - 1];
@@ -536,6 +538,16 @@ int ClipIncidentFacePlanar(MeReal* x, MeReal* y, MeReal* z, const MeReal er[3], 
     MeReal* tx = x;
     MeReal* ty = y;
     int n = 4;
+    if (cuts) {
+        switch (__builtin_ctz(cuts)) {
+        case 0: n = ClipSide<0, false, 4>(tx, ty, fx, fy, n, hx); break;
+        case 1: n = ClipSide<0, true, 4>(tx, ty, fx, fy, n, hx); break;
+        case 2: n = ClipSide<1, false, 4>(tx, ty, fx, fy, n, hy); break;
+        default: n = ClipSide<1, true, 4>(tx, ty, fx, fy, n, hy); break;
+        }
+        cuts &= cuts - 1;
+        fx = x, fy = y, tx = bx, ty = by;
+    }
     for (; cuts && n > 0; cuts &= cuts - 1) {
         switch (__builtin_ctz(cuts)) {
         case 0: n = ClipSide<0, false>(tx, ty, fx, fy, n, hx); break;
