@@ -157,6 +157,21 @@ struct RelativePose {
         t = d[0] * c0 + d[1] * c1 + d[2] * c2;
     }
 
+    // Box 2's face separations, lane j: |R_j . t| - e1 . A_j - e2_j, summed in the order of
+    // the scalar expressions, from the columns of R and A (R's rows transposed).
+    Lanes BoxTwoFaces(Lanes e1, Lanes e2) const
+    {
+        const Lanes zero = {0, 0, 0, 0};
+        const Lanes lo01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+        const Lanes hi01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const Lanes lo2 = __builtin_shufflevector(r[2], zero, 0, 4, 1, 5);
+        const Lanes hi2 = __builtin_shufflevector(r[2], zero, 2, 6, 3, 7);
+        const Lanes c0 = __builtin_shufflevector(lo01, lo2, 0, 1, 4, 5);
+        const Lanes c1 = __builtin_shufflevector(lo01, lo2, 2, 3, 6, 7);
+        const Lanes c2 = __builtin_shufflevector(hi01, hi2, 0, 1, 4, 5);
+        return Abs(c0 * t[0] + c1 * t[1] + c2 * t[2]) - (e1[0] * Abs(c0) + e1[1] * Abs(c1) + e1[2] * Abs(c2)) - e2;
+    }
+
     void Store(MeReal R[4][4], MeReal A[3][4]) const
     {
 #pragma GCC unroll 3
@@ -250,7 +265,7 @@ inline Lanes Sqrt(Lanes v)
 // and, for each j, the edge axes a_i x b_j are worked for all i at once (a lane per i), each
 // with the products and sums of the scalar expressions in their order.
 bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr R,
-                    const MeReal (*A)[4], Lanes faces)
+                    const MeReal (*A)[4], Lanes faces, Lanes faces2)
 {
     const MeReal* t = R[3];
     MeReal best = -FLT_MAX, bestFace = -FLT_MAX;
@@ -260,7 +275,8 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
 
     // A face axis with s >= 0 settles the outcome: the best separation is at least s, so the
     // pair makes no contacts whatever the other axes say. Its answer is that axis. Box 1's
-    // separations `faces` are |t| - e1 - (e2_0 A_0 + e2_1 A_1 + e2_2 A_2), lane by lane.
+    // separations `faces` are |t| - e1 - (e2_0 A_0 + e2_1 A_1 + e2_2 A_2), lane by lane, box
+    // 2's `faces2` |R_j . t| - e1 . A_j - e2_j.
     #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const MeReal s = faces[i];
@@ -273,8 +289,7 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     }
     #pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
-        const MeReal s = std::fabs(R[j][0] * t[0] + R[j][1] * t[1] + R[j][2] * t[2]) -
-                         (e1[0] * A[j][0] + e1[1] * A[j][1] + e1[2] * A[j][2]) - e2[j];
+        const MeReal s = faces2[j];
         if (s > tolerance)
             return false;
         if (s >= 0)
@@ -1039,12 +1054,12 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         for (int m = 0; m < 3; ++m)
             q[m] += lift * n[m];
         McdContact& c = result->contacts[0];
-        c = McdContact{};
         TransformByRows(c.position, t1, q);
         for (int m = 0; m < 3; ++m)
             c.normal[m] = result->normal[m];
         c.separation = axis.separation;
         c.dims = AxisDims(axis, pose);
+        c.element1 = c.element2 = nullptr;
         result->contactCount = 1;
         return 1;
     }
@@ -1096,7 +1111,8 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
     relative.Store(pose, A);
 
     Axis axis;
-    if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A, faces))
+    const Lanes e2v = {e2[0], e2[1], e2[2], 0};
+    if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A, faces, relative.BoxTwoFaces(e1v, e2v)))
         return NoContact(result);
     result->contactCount = 0;
     if (axis.kind == 0) {
