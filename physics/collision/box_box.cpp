@@ -481,11 +481,9 @@ int ClipIncidentFace(MeReal (**out)[3], MeReal (*a)[3], MeReal (*b)[3], const Me
 // One Sutherland-Hodgman step in the reference face's plane: keeps the part of the polygon
 // where +-c <= limit, c its x (A = 0) or y (A = 1) coordinate, negated when Neg. Branch-free
 // like `ClipPolygon`, with the same arithmetic on the two coordinates.
-// N > 0 fixes the number of points (the first step, on the face's four corners).
-template <int A, bool Neg, int N = 0>
-inline int ClipSide(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, int count, MeReal limit)
+template <int A, bool Neg>
+inline int ClipSide(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, int n, MeReal limit)
 {
-    const int n = N > 0 ? N : count;
     const MeReal* ic = A == 0 ? ix : iy;
     int m = 0;
     MeReal px = ix[n - 1], py = iy[n - 1];
@@ -506,6 +504,35 @@ inline int ClipSide(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, 
         px = qx;
         py = qy;
         dp = dq;
+    }
+    return m;
+}
+
+// `ClipSide` on the face's four corners, the four edges' crossings worked in lanes (each
+// lane's arithmetic that of the scalar step; a lane whose edge does not cross is computed and
+// overwritten) and the points written without branches. `ox`, `oy` need room for six.
+template <int A, bool Neg>
+inline int ClipCorners(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, MeReal limit)
+{
+    const Lanes qx = Load(ix), qy = Load(iy);
+    const Lanes qc = A == 0 ? qx : qy;
+    const Lanes dq = (Neg ? -qc : qc) - limit;
+    // Edge k runs from corner k - 1 (corner 3 for k = 0) to corner k.
+    const Lanes px = __builtin_shufflevector(qx, qx, 3, 0, 1, 2), py = __builtin_shufflevector(qy, qy, 3, 0, 1, 2);
+    const Lanes dp = __builtin_shufflevector(dq, dq, 3, 0, 1, 2);
+    const Lanes u = dp / (dp - dq);
+    const Lanes cx = px + u * (qx - px), cy = py + u * (qy - py);
+    const IntLanes crosses = ((dp < 0) & (dq > 0)) | ((dp > 0) & (dq < 0));
+    const IntLanes inside = dq <= 0;
+    int m = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        ox[m] = cx[k];
+        oy[m] = cy[k];
+        m += crosses[k] & 1;
+        ox[m] = qx[k];
+        oy[m] = qy[k];
+        m += inside[k] & 1;
     }
     return m;
 }
@@ -555,10 +582,10 @@ int ClipIncidentFacePlanar(MeReal* x, MeReal* y, MeReal* z, const MeReal er[3], 
     int n = 4;
     if (cuts) {
         switch (__builtin_ctz(cuts)) {
-        case 0: n = ClipSide<0, false, 4>(tx, ty, fx, fy, n, hx); break;
-        case 1: n = ClipSide<0, true, 4>(tx, ty, fx, fy, n, hx); break;
-        case 2: n = ClipSide<1, false, 4>(tx, ty, fx, fy, n, hy); break;
-        default: n = ClipSide<1, true, 4>(tx, ty, fx, fy, n, hy); break;
+        case 0: n = ClipCorners<0, false>(tx, ty, fx, fy, hx); break;
+        case 1: n = ClipCorners<0, true>(tx, ty, fx, fy, hx); break;
+        case 2: n = ClipCorners<1, false>(tx, ty, fx, fy, hy); break;
+        default: n = ClipCorners<1, true>(tx, ty, fx, fy, hy); break;
         }
         cuts &= cuts - 1;
         fx = x, fy = y, tx = bx, ty = by;
