@@ -318,7 +318,9 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     Lanes raws[3], sines[3];
     const MeReal bar = bestFace + tolerance;
     const Lanes barSq = {bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f};
-    IntLanes open[3];
+    // The open axes as bits, axis (i, j) at bit 4 j + i.
+    unsigned open = 0;
+    const IntLanes tryAll = tolerance >= 0 ? IntLanes{0, 0, 0, 0} : IntLanes{-1, -1, -1, -1};
 #pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
         const int j1 = kNext[j], j2 = kLast[j];
@@ -331,11 +333,15 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
         const IntLanes valid = (sine2 > minSine2) & used;
         const IntLanes loses = (raw <= 0) & ((raw <= bar) | (raw * raw > barSq * sine2));
         // With a negative tolerance a losing axis may still separate: every one is tried.
-        open[j] = tolerance >= 0 ? valid & ~loses : valid;
+        const IntLanes opens = valid & (~loses | tryAll);
+#if defined(__SSE__) || defined(__x86_64__)
+        open |= unsigned(_mm_movemask_ps(std::bit_cast<Lanes>(opens))) << (4 * j);
+#else
+        open |= unsigned((opens[0] & 1) | (opens[1] & 2) | (opens[2] & 4)) << (4 * j);
+#endif
         raws[j] = raw, sines[j] = sine2;
     }
-    const IntLanes anyOpen = open[0] | open[1] | open[2];
-    if (!(anyOpen[0] | anyOpen[1] | anyOpen[2]))
+    if (!open)
         return Answer(out, best, kind, ia, ib);
     MeReal winner = bar;
     bool crossWon = false;
@@ -343,7 +349,7 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     for (int i = 0; i < 3; ++i) {
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
-            if (!open[j][i])
+            if (!(open & 1u << (4 * j + i)))
                 continue;
             const MeReal raw = raws[j][i], sine2 = sines[j][i];
             // s = raw / length < 0 beats a bar below it: raw^2 < bar^2 sine2, compared so
