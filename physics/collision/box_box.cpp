@@ -674,13 +674,16 @@ inline MeReal PlaneMeasure(MeReal ax, MeReal ay, MeReal bx, MeReal by, MeReal px
 }
 
 // The places r < 12 whose point is similar to point c's (as `similar` in `PolygonCull`
-// tells, the differences taken r minus c), as bits; three rows of four lanes at once.
-inline unsigned SimilarPlaces(const MeReal* rx, const MeReal* ry, const MeReal* rh, int c)
+// tells, the differences taken r minus c), as bits; rows of four lanes at once, the third
+// only for more than eight points.
+inline unsigned SimilarPlaces(const MeReal* rx, const MeReal* ry, const MeReal* rh, int c, int count)
 {
     const MeReal cx = rx[c], cy = ry[c], cz = rh[c];
     unsigned bits = 0;
 #pragma GCC unroll 3
     for (int v = 0; v < 3; ++v) {
+        if (v == 2 && count <= 8)
+            break;
         const Lanes dx = Load(rx + 4 * v) - cx, dy = Load(ry + 4 * v) - cy, dz = Load(rh + 4 * v) - cz;
         const IntLanes hit = dx * dx + dy * dy + dz * dz < 0.0001f;
 #if defined(__SSE__) || defined(__x86_64__)
@@ -789,7 +792,7 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         const MeReal outside = measure(prev, next, c);
         if (!(outside < 0))
             continue;
-        if (SimilarPlaces(rx, ry, rh, c) & ring)
+        if (SimilarPlaces(rx, ry, rh, c, count) & ring)
             continue;
         // The areas of c and its neighbours; c's measure (prev, c, next) is the one just taken
         // with two points swapped, which negates it exactly.
