@@ -1,0 +1,381 @@
+#include "tests/e2e/x11/x_ore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace xplay {
+namespace {
+
+/// The view the marks are looked for in: clear of the HUD's corner instruments and gauges.
+constexpr float kMarkX = 515.0f, kMarkTop = 370.0f, kMarkBottom = -330.0f;
+
+/// The HUD's green (the ore rocks' and ships' boxes, drawn see-through).
+bool IsMarkGreen(RGB c)
+{
+    return c.G > 50 && c.G > c.R + 35 && c.G > c.B + 30;
+}
+
+/// The chipped ore cloud's yellow box.
+bool IsCloudYellow(RGB c)
+{
+    return c.R > 150 && c.G > 120 && c.G * 10 > c.R * 7 && c.B + 80 < c.G;
+}
+
+/// Cells of `cell` pixels with `least` or more pixels of the colour, joined within `join` frame
+/// units into boxes.
+template <class TEST>
+std::vector<MARK> Marks(const SHOT& s, TEST test, float join, int cell = 6, int least = 3)
+{
+    std::vector<SPOT> cells;
+    int l = 0, t = 0, r = 0, b = 0;
+    s.FramePixel(-kMarkX, kMarkTop, &l, &t);
+    s.FramePixel(kMarkX, kMarkBottom, &r, &b);
+    for (int cy = t; cy + cell <= b; cy += cell)
+        for (int cx = l; cx + cell <= r; cx += cell) {
+            int n = 0;
+            for (int py = cy; py < cy + cell; ++py)
+                for (int px = cx; px < cx + cell; ++px)
+                    n += test(s.At(px, py)) ? 1 : 0;
+            if (n < least)
+                continue;
+            SPOT c;
+            s.PixelFrame(float(cx) + float(cell) / 2, float(cy) + float(cell) / 2, &c.X, &c.Y);
+            c.Count = n;
+            cells.push_back(c);
+        }
+    std::vector<int> group(cells.size(), -1);
+    std::vector<MARK> marks;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (group[i] >= 0)
+            continue;
+        const int g = int(marks.size());
+        group[i] = g;
+        std::vector<std::size_t> open{i}, members;
+        while (!open.empty()) {
+            const std::size_t k = open.back();
+            open.pop_back();
+            members.push_back(k);
+            for (std::size_t j = 0; j < cells.size(); ++j)
+                if (group[j] < 0 && std::fabs(cells[j].X - cells[k].X) < join && std::fabs(cells[j].Y - cells[k].Y) < join) {
+                    group[j] = g;
+                    open.push_back(j);
+                }
+        }
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        MARK m;
+        for (const std::size_t k : members) {
+            x0 = std::min(x0, cells[k].X);
+            x1 = std::max(x1, cells[k].X);
+            y0 = std::min(y0, cells[k].Y);
+            y1 = std::max(y1, cells[k].Y);
+            m.Count += cells[k].Count;
+        }
+        const float side = float(cell) / s.Scale();
+        m.X = (x0 + x1) / 2;
+        m.Y = (y0 + y1) / 2;
+        m.Width = x1 - x0 + side;
+        m.Height = y1 - y0 + side;
+        marks.push_back(m);
+    }
+    return marks;
+}
+
+}  // namespace
+
+std::vector<MARK> OreMarks(const SHOT& shot)
+{
+    std::vector<MARK> marks = Marks(shot, IsMarkGreen, 12.0f);
+    // Not the locator that rides a ring round the reticle towards the station.
+    std::erase_if(marks, [](const MARK& m) {
+        const float r = std::hypot(m.X, m.Y);
+        return r > 76.0f && r < 104.0f && m.Width < 80.0f && m.Height < 80.0f;
+    });
+    return marks;
+}
+
+std::vector<MARK> CloudMarks(const SHOT& shot)
+{
+    std::vector<MARK> marks = Marks(shot, IsCloudYellow, 16.0f);
+    // A box (the cockpit's frame shows yellow stripes when the ship is hit: not in its window).
+    std::erase_if(marks, [](const MARK& m) {
+        return m.Width < 70.0f || m.Height < 70.0f || m.Width > 2.0f * m.Height || m.Height > 2.0f * m.Width ||
+               std::fabs(m.X) > 270.0f || m.Y > 120.0f || m.Y < -175.0f;
+    });
+    return marks;
+}
+
+void PrintOreMarks(const SHOT& shot)
+{
+    for (const MARK& m : OreMarks(shot))
+        std::printf("green %.0f %.0f %.0fx%.0f %d\n", m.X, m.Y, m.Width, m.Height, m.Count);
+    for (const MARK& m : CloudMarks(shot))
+        std::printf("yellow %.0f %.0f %.0fx%.0f %d\n", m.X, m.Y, m.Width, m.Height, m.Count);
+}
+
+namespace {
+
+int Fail(XPILOT& p, const char* what)
+{
+    std::printf("x11-traveller: %s\n", what);
+    p.Keep("ore-failed");
+    return 1;
+}
+
+void Hold(XSESSION& x, const char* key, int ms, int settle)
+{
+    x.KeyDown(key);
+    Sleep(ms);
+    x.KeyUp(key);
+    Sleep(settle);
+}
+
+/// The ship turned by the captured pointer: a move turns the ship by an angle that grows with
+/// the pixels moved and stops (the arrow keys' turn carries on). Frame units the view moves per
+/// pixel, learnt from the moves made (signed: which way the view goes).
+struct AIM {
+    float Gain[2] = {0.0f, 0.0f};
+};
+
+/// The ore rock's box (not a ship's: those are drawn larger) nearest (x, y) within `reach`.
+const MARK* NearestMark(const std::vector<MARK>& marks, float x, float y, float reach, float largest = 95.0f)
+{
+    const MARK* best = nullptr;
+    for (const MARK& m : marks)
+        if (m.Width <= largest && m.Height <= largest && std::hypot(m.X - x, m.Y - y) < reach &&
+            (!best || std::hypot(m.X - x, m.Y - y) < std::hypot(best->X - x, best->Y - y)))
+            best = &m;
+    return best;
+}
+
+/// The pointer moved by (dx, dy) pixels in steps the game takes one at a time.
+void Move(XSESSION& x, int dx, int dy)
+{
+    while (dx || dy) {
+        const int sx = std::clamp(dx, -12, 12), sy = std::clamp(dy, -12, 12);
+        x.MoveBy(sx, sy);
+        dx -= sx;
+        dy -= sy;
+        Sleep(40);
+    }
+}
+
+/// What is followed: the box found by `find` nearest where it was last seen.
+using FIND = std::vector<MARK> (*)(const SHOT&);
+
+/// Turns the ship until the box `find` shows nearest (*mx, *my) is within `tolerance` of
+/// (aimX, aimY); its last place in (*mx, *my). False when it is lost.
+bool Centre(XSESSION& x, AIM& a, FIND find, float largest, float* mx, float* my, float aimX, float aimY,
+            float tolerance, int tries)
+{
+    for (int i = 0; i < tries; ++i) {
+        const MARK* m = nullptr;
+        std::vector<MARK> seen;
+        for (int look = 0; look < 3 && !m; ++look) {
+            if (look)
+                Sleep(150);
+            seen = find(x.Grab());
+            m = NearestMark(seen, *mx, *my, 250.0f, largest);
+        }
+        if (!m)
+            return false;
+        *mx = m->X;
+        *my = m->Y;
+        const float off[2] = {aimX - m->X, aimY - m->Y};
+        if (std::fabs(off[0]) < tolerance && std::fabs(off[1]) < tolerance)
+            return true;
+        int px[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(off[k]) < tolerance * 0.6f)
+                continue;
+            if (a.Gain[k] == 0.0f) {
+                px[k] = 4;  // learn which way and how far a pixel turns the view
+                continue;
+            }
+            px[k] = int(std::lround(off[k] / a.Gain[k] * 0.8f));
+            if (px[k] == 0)
+                px[k] = (off[k] > 0) == (a.Gain[k] > 0) ? 1 : -1;
+            px[k] = std::clamp(px[k], -60, 60);
+        }
+        if (std::getenv("ORE_TRACE"))
+            std::printf("centre: at %.0f %.0f, moving %d %d (gains %.1f %.1f)\n", m->X, m->Y, px[0], px[1], a.Gain[0], a.Gain[1]);
+        Move(x, px[0], px[1]);
+        Sleep(700);
+        const MARK* q = nullptr;
+        for (int look = 0; look < 3 && !q; ++look) {
+            if (look)
+                Sleep(150);
+            seen = find(x.Grab());
+            q = NearestMark(seen, *mx, *my, 300.0f, largest);
+        }
+        if (!q)
+            continue;
+        const float moved[2] = {q->X - *mx, q->Y - *my};
+        for (int k = 0; k < 2; ++k)
+            if (std::abs(px[k]) >= 2 && std::fabs(moved[k]) > 8.0f) {
+                const float g = moved[k] / float(px[k]);
+                a.Gain[k] = a.Gain[k] == 0.0f || (g > 0) != (a.Gain[k] > 0) ? g : 0.5f * (a.Gain[k] + g);
+            }
+        *mx = q->X;
+        *my = q->Y;
+    }
+    return false;
+}
+
+/// The ore rock under the box at (mx, my): how many frame units across its lit colour shows
+/// (it grows as the ship comes near).
+float RockWidth(const SHOT& s, float mx, float my)
+{
+    const BOX b = s.FrameBox(mx, my, 70.0f, 70.0f);
+    int lo = 1 << 30, hi = -1;
+    for (int y = b.Y; y < b.Y + b.H; ++y)
+        for (int px = b.X; px < b.X + b.W; ++px) {
+            const RGB c = s.At(px, y);
+            if (IsStationBlue(c)) {
+                lo = std::min(lo, px);
+                hi = std::max(hi, px);
+            }
+        }
+    return hi < 0 ? 0.0f : float(hi - lo + 1) / s.Scale();
+}
+
+/// The ship's HUD says "Collected" and the ore on its lower line (20-24 cells of text).
+bool SaysCollected(const SHOT& s)
+{
+    const int cells = Look(s).LowerCells;
+    return cells >= 20 && cells <= 24;
+}
+
+std::vector<MARK> Rocks(const SHOT& s)
+{
+    return OreMarks(s);
+}
+
+}  // namespace
+
+void ProbeOre(XSESSION& x)
+{
+    for (int step = 0; step < 16; ++step) {
+        const SHOT s = x.Grab();
+        std::printf("step %d:", step);
+        for (const MARK& m : OreMarks(s))
+            std::printf(" [%.0f %.0f %.0fx%.0f rock %.0f]", m.X, m.Y, m.Width, m.Height, RockWidth(s, m.X, m.Y));
+        std::printf("\n");
+        Move(x, 50, 0);
+        Sleep(1000);
+    }
+}
+
+int CollectOre(XPILOT& p, int pieces)
+{
+    XSESSION& x = p.X();
+    // The free ship's gun is selected on boarding; Tab steps to the chipper, the next weapon of
+    // the rack (the selector at the upper right shows it).
+    const SHOT gun = x.Grab();
+    Hold(x, "Tab", 40, 1500);
+    if (Changed(gun, x.Grab(), 600.0f, 440.0f, 110.0f, 110.0f) < 0.05f)
+        return Fail(p, "Tab did not change the weapon shown");
+    p.Keep("chipper-selected");
+    const long long t = Now();
+    // The pointer to the middle while the dock holds the ship (it turns nothing there): the
+    // turns that follow have the screen's width either way.
+    {
+        const BOX w = x.WindowBox();
+        x.MoveTo(w.X + w.W / 2, w.Y + w.H / 2);
+        Sleep(300);
+    }
+    // Out of the dock at a quarter throttle (10 units a second), then stopped.
+    Hold(x, "w", 250, 2500);
+    Hold(x, "d", 30, 1500);
+    AIM aim;
+    int collected = 0;
+    bool guess = true;  // which muzzle fires next, as far as the misses tell
+    for (int attempt = 0; attempt < 8 && collected < pieces; ++attempt) {
+        // An ore rock's box: in view, or looked for round the ship.
+        std::vector<MARK> seen = Rocks(x.Grab());
+        const MARK* m = NearestMark(seen, 0.0f, 0.0f, 1e9f);
+        for (int step = 0; step < 24 && !m; ++step) {
+            Hold(x, step % 8 == 7 ? (step < 16 ? "Up" : "Down") : "Right", step % 8 == 7 ? 600 : 250, 1500);
+            seen = Rocks(x.Grab());
+            m = NearestMark(seen, 0.0f, 0.0f, 1e9f);
+        }
+        if (!m)
+            return Fail(p, "no ore rock's box came into sight");
+        float mx = m->X, my = m->Y;
+        std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
+        if (!Centre(x, aim, Rocks, 95.0f, &mx, &my, 0.0f, 0.0f, 12.0f, 12)) {
+            std::printf("x11-traveller: the box could not be brought ahead\n");
+            continue;
+        }
+        std::printf("x11-traveller: the box ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1],
+                    (Now() - t) / 1000);
+        p.Keep("rock-ahead");
+        // On at a quarter throttle, held on the rock, until it shows some 30 units across.
+        Hold(x, "w", 250, 0);
+        bool near = false;
+        for (const long long end = Now() + 40000; Now() < end && !near;) {
+            if (!Centre(x, aim, Rocks, 95.0f, &mx, &my, 0.0f, 0.0f, 10.0f, 3))
+                break;
+            const float w = RockWidth(x.Grab(), mx, my);
+            std::printf("x11-traveller: rock %.0f across at %.0f %.0f\n", w, mx, my);
+            near = w >= 30.0f;
+        }
+        if (!near) {
+            Hold(x, "d", 30, 1000);
+            std::printf("x11-traveller: the rock was lost on the way\n");
+            continue;
+        }
+        // Shots until one chips it (a cloud's yellow box shows).
+        bool chipped = false;
+        float cx = 0, cy = 0;
+        for (int shot = 0; shot < 3 && !chipped; ++shot) {
+            const float side = (guess ? 1.0f : -1.0f) * 12.0f;
+            Centre(x, aim, Rocks, 95.0f, &mx, &my, side, 0.0f, 5.0f, 4);
+            Hold(x, "space", 60, 0);
+            std::printf("x11-traveller: fired with the rock at %.0f %.0f\n", mx, my);
+            p.Keep("fired");
+            for (const long long until = Now() + 5000; Now() < until && !chipped; Sleep(200)) {
+                const std::vector<MARK> clouds = CloudMarks(x.Grab());
+                if (!clouds.empty()) {
+                    chipped = true;
+                    cx = clouds.front().X;
+                    cy = clouds.front().Y;
+                }
+            }
+            if (!chipped) {
+                guess = !guess;
+                Hold(x, "d", 30, 0);
+                Sleep(5500);  // the chipper reloads
+                Hold(x, "w", 120, 0);
+            }
+            guess = !guess;  // the other muzzle fires next
+        }
+        if (!chipped) {
+            std::printf("x11-traveller: no shot chipped the rock\n");
+            continue;
+        }
+        std::printf("x11-traveller: chipped (%lld s)\n", (Now() - t) / 1000);
+        p.Keep("chipped");
+        // Into the cloud while it lasts.
+        for (const long long end = Now() + 10000; Now() < end;) {
+            const SHOT s = x.Grab();
+            if (SaysCollected(s)) {
+                ++collected;
+                p.Keep("collected");
+                std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
+                break;
+            }
+            const std::vector<MARK> clouds = CloudMarks(s);
+            if (!clouds.empty() && Centre(x, aim, CloudMarks, 1e9f, &cx, &cy, 0.0f, 0.0f, 30.0f, 1))
+                continue;
+            Sleep(200);
+        }
+        Hold(x, "d", 30, 1500);
+    }
+    if (collected < pieces)
+        return Fail(p, "no ore was collected");
+    return 0;
+}
+
+}  // namespace xplay
