@@ -247,24 +247,43 @@ bool SaysCollected(const SHOT& s)
     return cells >= 20 && cells <= 24;
 }
 
+/// The ore rocks of the home field: small patches of the station's blue (the HUD does not mark
+/// them), apart from the station's own larger ones.
 std::vector<MARK> Rocks(const SHOT& s)
 {
-    return OreMarks(s);
+    std::vector<MARK> marks = Marks(s, IsStationBlue, 10.0f, 4, 2);
+    std::vector<MARK> big;
+    for (const MARK& m : marks)
+        if (m.Width > 220.0f || m.Height > 220.0f)
+            big.push_back(m);
+    std::erase_if(marks, [&](const MARK& m) {
+        for (const MARK& b : big)
+            if (std::fabs(m.X - b.X) < (b.Width + m.Width) / 2 + 40.0f && std::fabs(m.Y - b.Y) < (b.Height + m.Height) / 2 + 40.0f)
+                return true;
+        return false;
+    });
+    return marks;
 }
 
 }  // namespace
 
 void ProbeOre(XSESSION& x)
 {
-    for (int step = 0; step < 16; ++step) {
-        const SHOT s = x.Grab();
-        std::printf("step %d:", step);
-        for (const MARK& m : OreMarks(s))
-            std::printf(" [%.0f %.0f %.0fx%.0f rock %.0f]", m.X, m.Y, m.Width, m.Height, RockWidth(s, m.X, m.Y));
-        std::printf("\n");
-        Move(x, 50, 0);
-        Sleep(1000);
-    }
+    int px = 0, py = 0;
+    for (int row = -2; row <= 2; ++row)
+        for (int col = -5; col <= 5; ++col) {
+            const int tx = (row % 2 ? -col : col) * 50, ty = row * 75;
+            Move(x, tx - px, ty - py);
+            px = tx;
+            py = ty;
+            Sleep(1000);
+            const SHOT s = x.Grab();
+            std::printf("at %d %d:", tx, ty);
+            for (const MARK& m : OreMarks(s))
+                std::printf(" [%.0f %.0f %.0fx%.0f rock %.0f]", m.X, m.Y, m.Width, m.Height, RockWidth(s, m.X, m.Y));
+            std::printf("\n");
+        }
+    Move(x, -px, -py);
 }
 
 int CollectOre(XPILOT& p, int pieces)
@@ -290,86 +309,79 @@ int CollectOre(XPILOT& p, int pieces)
     Hold(x, "d", 30, 1500);
     AIM aim;
     int collected = 0;
-    bool guess = true;  // which muzzle fires next, as far as the misses tell
     for (int attempt = 0; attempt < 8 && collected < pieces; ++attempt) {
         // An ore rock's box: in view, or looked for round the ship.
         std::vector<MARK> seen = Rocks(x.Grab());
-        const MARK* m = NearestMark(seen, 0.0f, 0.0f, 1e9f);
+        const MARK* m = NearestMark(seen, 0.0f, 0.0f, 1e9f, 60.0f);
         for (int step = 0; step < 24 && !m; ++step) {
             Hold(x, step % 8 == 7 ? (step < 16 ? "Up" : "Down") : "Right", step % 8 == 7 ? 600 : 250, 1500);
             seen = Rocks(x.Grab());
-            m = NearestMark(seen, 0.0f, 0.0f, 1e9f);
+            m = NearestMark(seen, 0.0f, 0.0f, 1e9f, 60.0f);
         }
         if (!m)
             return Fail(p, "no ore rock's box came into sight");
         float mx = m->X, my = m->Y;
         std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
-        if (!Centre(x, aim, Rocks, 95.0f, &mx, &my, 0.0f, 0.0f, 12.0f, 12)) {
+        if (!Centre(x, aim, Rocks, 80.0f, &mx, &my, 0.0f, 0.0f, 12.0f, 12)) {
             std::printf("x11-traveller: the box could not be brought ahead\n");
             continue;
         }
         std::printf("x11-traveller: the box ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1],
                     (Now() - t) / 1000);
         p.Keep("rock-ahead");
-        // On at a quarter throttle, held on the rock, until it shows some 30 units across.
-        Hold(x, "w", 250, 0);
-        bool near = false;
-        for (const long long end = Now() + 40000; Now() < end && !near;) {
-            if (!Centre(x, aim, Rocks, 95.0f, &mx, &my, 0.0f, 0.0f, 10.0f, 3))
-                break;
-            const float w = RockWidth(x.Grab(), mx, my);
-            std::printf("x11-traveller: rock %.0f across at %.0f %.0f\n", w, mx, my);
-            near = w >= 30.0f;
-        }
-        if (!near) {
-            Hold(x, "d", 30, 1000);
-            std::printf("x11-traveller: the rock was lost on the way\n");
-            continue;
-        }
-        // Shots until one chips it (a cloud's yellow box shows).
-        bool chipped = false;
+        // On slowly (some 6 units a second), held on the rock, the chipper fired whenever it has
+        // reloaded once the rock shows some 15 units across; into the cloud of a chip (its yellow
+        // box) until the HUD says "Collected".
+        Hold(x, "w", 150, 0);
+        long long fired = 0;
+        bool chipped = false, got = false;
         float cx = 0, cy = 0;
-        for (int shot = 0; shot < 3 && !chipped; ++shot) {
-            const float side = (guess ? 1.0f : -1.0f) * 12.0f;
-            Centre(x, aim, Rocks, 95.0f, &mx, &my, side, 0.0f, 5.0f, 4);
-            Hold(x, "space", 60, 0);
-            std::printf("x11-traveller: fired with the rock at %.0f %.0f\n", mx, my);
-            p.Keep("fired");
-            for (const long long until = Now() + 5000; Now() < until && !chipped; Sleep(200)) {
-                const std::vector<MARK> clouds = CloudMarks(x.Grab());
-                if (!clouds.empty()) {
-                    chipped = true;
-                    cx = clouds.front().X;
-                    cy = clouds.front().Y;
-                }
-            }
-            if (!chipped) {
-                guess = !guess;
-                Hold(x, "d", 30, 0);
-                Sleep(5500);  // the chipper reloads
-                Hold(x, "w", 120, 0);
-            }
-            guess = !guess;  // the other muzzle fires next
-        }
-        if (!chipped) {
-            std::printf("x11-traveller: no shot chipped the rock\n");
-            continue;
-        }
-        std::printf("x11-traveller: chipped (%lld s)\n", (Now() - t) / 1000);
-        p.Keep("chipped");
-        // Into the cloud while it lasts.
-        for (const long long end = Now() + 10000; Now() < end;) {
+        for (const long long end = Now() + 60000; Now() < end && !got;) {
             const SHOT s = x.Grab();
             if (SaysCollected(s)) {
-                ++collected;
-                p.Keep("collected");
-                std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
+                got = true;
                 break;
             }
             const std::vector<MARK> clouds = CloudMarks(s);
-            if (!clouds.empty() && Centre(x, aim, CloudMarks, 1e9f, &cx, &cy, 0.0f, 0.0f, 30.0f, 1))
+            if (!clouds.empty()) {
+                if (!chipped) {
+                    std::printf("x11-traveller: chipped (%lld s)\n", (Now() - t) / 1000);
+                    p.Keep("chipped");
+                    cx = clouds.front().X;
+                    cy = clouds.front().Y;
+                }
+                chipped = true;
+                Centre(x, aim, CloudMarks, 1e9f, &cx, &cy, 0.0f, 0.0f, 25.0f, 1);
                 continue;
-            Sleep(200);
+            }
+            if (chipped) {
+                Sleep(150);  // the box blinks
+                continue;
+            }
+            const std::vector<MARK> rocks = Rocks(s);
+            const MARK* r = NearestMark(rocks, mx, my, 120.0f, 400.0f);
+            if (!r) {
+                std::printf("x11-traveller: the rock was lost on the way\n");
+                break;
+            }
+            mx = r->X;
+            my = r->Y;
+            std::printf("x11-traveller: rock %.0f across at %.0f %.0f\n", r->Width, mx, my);
+            if (r->Width >= 15.0f && Now() - fired > 10500) {
+                Hold(x, "space", 60, 0);
+                fired = Now();
+                std::printf("x11-traveller: fired with the rock at %.0f %.0f\n", mx, my);
+                p.Keep("fired");
+            }
+            if (std::fabs(mx) > 8.0f || std::fabs(my) > 8.0f)
+                Centre(x, aim, Rocks, 400.0f, &mx, &my, 0.0f, 0.0f, 8.0f, 1);
+            else
+                Sleep(200);
+        }
+        if (got) {
+            ++collected;
+            p.Keep("collected");
+            std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
         }
         Hold(x, "d", 30, 1500);
     }
