@@ -17,6 +17,14 @@ bool IsMarkGreen(RGB c)
     return c.G > 50 && c.G > c.R + 35 && c.G > c.B + 30;
 }
 
+/// An ore crystal of the home field: the site's ore colour, blue or green or red (the rocks
+/// round it are grey-brown, the HUD's reticle a greyish blue).
+bool IsCrystal(RGB c)
+{
+    return IsStationBlue(c) || (c.G > 70 && c.G > c.R + 40 && c.G > c.B + 30) ||
+           (c.R > 90 && c.G * 10 < c.R * 4 && c.B * 10 < c.R * 4);  // not the HUD's orange
+}
+
 /// The chipped ore cloud's yellow box.
 bool IsCloudYellow(RGB c)
 {
@@ -135,7 +143,7 @@ void Hold(XSESSION& x, const char* key, int ms, int settle)
 /// the pixels moved and stops (the arrow keys' turn carries on). Frame units the view moves per
 /// pixel, learnt from the moves made (signed: which way the view goes).
 struct AIM {
-    float Gain[2] = {0.0f, 0.0f};
+    float Gain[2] = {-8.0f, 6.0f};  // as first seen: the view goes against the pointer across, with it up
 };
 
 /// The ore rock's box (not a ship's: those are drawn larger) nearest (x, y) within `reach`.
@@ -223,23 +231,6 @@ bool Centre(XSESSION& x, AIM& a, FIND find, float largest, float* mx, float* my,
     return false;
 }
 
-/// The ore rock under the box at (mx, my): how many frame units across its lit colour shows
-/// (it grows as the ship comes near).
-float RockWidth(const SHOT& s, float mx, float my)
-{
-    const BOX b = s.FrameBox(mx, my, 70.0f, 70.0f);
-    int lo = 1 << 30, hi = -1;
-    for (int y = b.Y; y < b.Y + b.H; ++y)
-        for (int px = b.X; px < b.X + b.W; ++px) {
-            const RGB c = s.At(px, y);
-            if (IsStationBlue(c)) {
-                lo = std::min(lo, px);
-                hi = std::max(hi, px);
-            }
-        }
-    return hi < 0 ? 0.0f : float(hi - lo + 1) / s.Scale();
-}
-
 /// The ship's HUD says "Collected" and the ore on its lower line (20-24 cells of text).
 bool SaysCollected(const SHOT& s)
 {
@@ -251,7 +242,16 @@ bool SaysCollected(const SHOT& s)
 /// them), apart from the station's own larger ones.
 std::vector<MARK> Rocks(const SHOT& s)
 {
-    std::vector<MARK> marks = Marks(s, IsStationBlue, 10.0f, 4, 2);
+    std::vector<MARK> marks = Marks(s, IsCrystal, 10.0f, 4, 2);
+    // Not the HUD's locator on its ring round the reticle.
+    std::erase_if(marks, [](const MARK& m) {
+        const float r = std::hypot(m.X, m.Y);
+        return r > 60.0f && r < 120.0f && m.Width > 25.0f && m.Width < 85.0f && m.Height > 25.0f && m.Height < 85.0f;
+    });
+    // Not the station's parts: the field's crystals stand 100-200 units from its middle.
+    const SIGHT sight = Look(s);
+    if (sight.Station > 0.0005f)
+        std::erase_if(marks, [&](const MARK& m) { return std::hypot(m.X - sight.StationX, m.Y - sight.StationY) < 150.0f; });
     std::vector<MARK> big;
     for (const MARK& m : marks)
         if (m.Width > 220.0f || m.Height > 220.0f)
@@ -265,22 +265,65 @@ std::vector<MARK> Rocks(const SHOT& s)
     return marks;
 }
 
+/// The locator: the HUD's green box on a ring round the reticle, towards the station when the
+/// station is out of sight.
+const MARK* Locator(const std::vector<MARK>& marks)
+{
+    for (const MARK& m : marks) {
+        const float r = std::hypot(m.X, m.Y);
+        if (r > 76.0f && r < 104.0f && m.Width < 80.0f && m.Height < 80.0f)
+            return &m;
+    }
+    return nullptr;
+}
+
+/// Turns the ship until the station's lit hull is near the middle of the view: towards the
+/// locator while it is out of sight.
+bool FaceStation(XSESSION& x, AIM& a)
+{
+    for (int i = 0; i < 30; ++i) {
+        const SHOT s = x.Grab();
+        const SIGHT sight = Look(s);
+        if (sight.Station > 0.0005f) {
+            if (std::fabs(sight.StationX) < 120.0f && std::fabs(sight.StationY) < 120.0f)
+                return true;
+            Move(x, int(std::lround(-sight.StationX / a.Gain[0] * 0.7f)), int(std::lround(-sight.StationY / a.Gain[1] * 0.7f)));
+            Sleep(900);
+            continue;
+        }
+        const std::vector<MARK> green = Marks(s, IsMarkGreen, 12.0f);
+        const MARK* l = Locator(green);
+        if (!l) {
+            Move(x, 60, 0);
+            Sleep(900);
+            continue;
+        }
+        if (std::getenv("ORE_TRACE"))
+            std::printf("locator at %.0f %.0f\n", l->X, l->Y);
+        // Some 30 degrees towards it.
+        const float r = std::hypot(l->X, l->Y);
+        Move(x, int(std::lround(-l->X / r * 450.0f / a.Gain[0])), int(std::lround(-l->Y / r * 450.0f / a.Gain[1])));
+        Sleep(1000);
+    }
+    return false;
+}
+
 }  // namespace
 
 void ProbeOre(XSESSION& x)
 {
     int px = 0, py = 0;
     for (int row = -2; row <= 2; ++row)
-        for (int col = -5; col <= 5; ++col) {
-            const int tx = (row % 2 ? -col : col) * 50, ty = row * 75;
+        for (int col = -4; col <= 4; ++col) {
+            const int tx = (row % 2 ? -col : col) * 40, ty = row * 50;
             Move(x, tx - px, ty - py);
             px = tx;
             py = ty;
-            Sleep(1000);
+            Sleep(900);
             const SHOT s = x.Grab();
             std::printf("at %d %d:", tx, ty);
-            for (const MARK& m : OreMarks(s))
-                std::printf(" [%.0f %.0f %.0fx%.0f rock %.0f]", m.X, m.Y, m.Width, m.Height, RockWidth(s, m.X, m.Y));
+            for (const MARK& m : Rocks(s))
+                std::printf(" [%.0f %.0f %.0fx%.0f]", m.X, m.Y, m.Width, m.Height);
             std::printf("\n");
         }
     Move(x, -px, -py);
@@ -304,29 +347,47 @@ int CollectOre(XPILOT& p, int pieces)
         x.MoveTo(w.X + w.W / 2, w.Y + w.H / 2);
         Sleep(300);
     }
-    // Out of the dock at a quarter throttle (10 units a second), then stopped.
-    Hold(x, "w", 250, 2500);
+    // Out of the dock at a quarter throttle (10 units a second) and on until the field is some
+    // 250 units off, stopped and turned round to the station: the field's arc (100-200 units
+    // from the station's middle) then shows in the view round it.
+    Hold(x, "w", 250, 22000);
     Hold(x, "d", 30, 1500);
     AIM aim;
+    if (!FaceStation(x, aim))
+        return Fail(p, "the station was not found again");
+    std::printf("x11-traveller: the station ahead (%lld s)\n", (Now() - t) / 1000);
+    p.Keep("station-ahead");
     int collected = 0;
     for (int attempt = 0; attempt < 8 && collected < pieces; ++attempt) {
         // An ore rock's box: in view, or looked for round the ship.
         std::vector<MARK> seen = Rocks(x.Grab());
         const MARK* m = NearestMark(seen, 0.0f, 0.0f, 1e9f, 60.0f);
-        for (int step = 0; step < 24 && !m; ++step) {
-            Hold(x, step % 8 == 7 ? (step < 16 ? "Up" : "Down") : "Right", step % 8 == 7 ? 600 : 250, 1500);
-            seen = Rocks(x.Grab());
-            m = NearestMark(seen, 0.0f, 0.0f, 1e9f, 60.0f);
+        // A sweep of the pointer: right in steps, a row up, back left, a row down, right.
+        constexpr int kSweep[][2] = {{100, 0},  {100, 0},  {100, 0},  {0, -120}, {-100, 0}, {-100, 0},
+                                     {-100, 0}, {-100, 0}, {-100, 0}, {-100, 0}, {0, 240},  {100, 0},
+                                     {100, 0},  {100, 0},  {100, 0},  {100, 0},  {100, 0},  {-300, -120}};
+        for (const auto& step : kSweep) {
+            if (m)
+                break;
+            Move(x, step[0], step[1]);
+            Sleep(900);
+            if (std::getenv("ORE_TRACE"))
+                p.Keep("sweep");
+            for (int look = 0; look < 2 && !m; ++look) {
+                seen = Rocks(x.Grab());
+                m = NearestMark(seen, 0.0f, 0.0f, 1e9f, 60.0f);
+                Sleep(150);
+            }
         }
         if (!m)
-            return Fail(p, "no ore rock's box came into sight");
+            return Fail(p, "no ore crystal came into sight");
         float mx = m->X, my = m->Y;
-        std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
+        std::printf("x11-traveller: an ore crystal at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
         if (!Centre(x, aim, Rocks, 80.0f, &mx, &my, 0.0f, 0.0f, 12.0f, 12)) {
-            std::printf("x11-traveller: the box could not be brought ahead\n");
+            std::printf("x11-traveller: the crystal could not be brought ahead\n");
             continue;
         }
-        std::printf("x11-traveller: the box ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1],
+        std::printf("x11-traveller: the crystal ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1],
                     (Now() - t) / 1000);
         p.Keep("rock-ahead");
         // On slowly (some 6 units a second), held on the rock, the chipper fired whenever it has
