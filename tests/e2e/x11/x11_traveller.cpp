@@ -19,16 +19,19 @@
 //                      the HUD's indicator to show that company's site
 //   sky FILE           the sky around the ship: stars across the view (not black), every way
 //                      the ship turns; the view is saved as FILE (PPM)
-//   ore                Tab to the chipper (the selector at the upper right changes), out from
-//                      the station and round to face it again, the view tilted along the arc
-//                      of the home field until an ore piece (small, of the station's blue, apart
-//                      from the station) shows, that piece flown at and chipped, and the ship on
-//                      into its ore cloud until the HUD's lower line says "Collected" and the ore
-//   marks              the HUD's boxes on the ore rocks and chipped clouds in view (for writing
-//                      scenarios)
+//   ore [N]            Tab to the chipper (the selector at the upper right changes), some 250
+//                      units out from the dock and turned back to the station (the HUD's
+//                      locator shows the way), a crystal of the home field (small, of the site's
+//                      ore colour, apart from the station) flown at with the pointer, the chipper
+//                      fired as it closes in, and the ship on into the chipped cloud (the HUD's
+//                      yellow box) until the HUD's lower line says "Collected" and the ore; N
+//                      pieces (1)
+//   marks              the crystals, the HUD's green boxes and the chipped clouds' yellow ones
+//                      in view (for writing scenarios)
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
-// for the portal to $TRAVEL_LOOKS when that is set.
+// for the portal to $TRAVEL_LOOKS when that is set; with $ORE_TRACE set the ore leg prints its
+// turns and keeps every look of its search.
 
 #include <algorithm>
 #include <cmath>
@@ -440,10 +443,6 @@ int main(int argc, char** argv)
     }
     if (command == "ore")
         return CollectOre(pilot, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
-    if (command == "probe") {
-        ProbeOre(x);
-        return 0;
-    }
     if (command == "marks") {
         PrintOreMarks(x.Grab());
         return 0;

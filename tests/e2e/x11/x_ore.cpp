@@ -114,14 +114,6 @@ std::vector<MARK> CloudMarks(const SHOT& shot)
     return marks;
 }
 
-void PrintOreMarks(const SHOT& shot)
-{
-    for (const MARK& m : OreMarks(shot))
-        std::printf("green %.0f %.0f %.0fx%.0f %d\n", m.X, m.Y, m.Width, m.Height, m.Count);
-    for (const MARK& m : CloudMarks(shot))
-        std::printf("yellow %.0f %.0f %.0fx%.0f %d\n", m.X, m.Y, m.Width, m.Height, m.Count);
-}
-
 namespace {
 
 int Fail(XPILOT& p, const char* what)
@@ -157,15 +149,24 @@ const MARK* NearestMark(const std::vector<MARK>& marks, float x, float y, float 
     return best;
 }
 
-/// The pointer moved by (dx, dy) pixels in steps the game takes one at a time.
+/// The pointer moved by (dx, dy) pixels in steps the game takes one at a time. Near the screen's
+/// edge, where it stops and turns nothing more, it is put back in the middle as a program puts it
+/// (a warp moves no device; whether the game takes it for a turn is not yet seen either way).
 void Move(XSESSION& x, int dx, int dy)
 {
+    const BOX w = x.WindowBox();
     while (dx || dy) {
         const int sx = std::clamp(dx, -12, 12), sy = std::clamp(dy, -12, 12);
         x.MoveBy(sx, sy);
         dx -= sx;
         dy -= sy;
         Sleep(40);
+        int px = 0, py = 0;
+        x.Pointer(&px, &py);
+        if (std::abs(px - (w.X + w.W / 2)) > w.W / 4 || std::abs(py - (w.Y + w.H / 2)) > w.H / 4) {
+            x.WarpTo(w.X + w.W / 2, w.Y + w.H / 2);
+            Sleep(40);
+        }
     }
 }
 
@@ -281,10 +282,11 @@ const MARK* Locator(const std::vector<MARK>& marks)
 /// locator while it is out of sight.
 bool FaceStation(XSESSION& x, AIM& a)
 {
+    float dir[2] = {1.0f, 0.0f};  // towards the locator when last seen
     for (int i = 0; i < 30; ++i) {
         const SHOT s = x.Grab();
         const SIGHT sight = Look(s);
-        if (sight.Station > 0.0005f) {
+        if (sight.Station > 0.0002f) {
             if (std::fabs(sight.StationX) < 120.0f && std::fabs(sight.StationY) < 120.0f)
                 return true;
             Move(x, int(std::lround(-sight.StationX / a.Gain[0] * 0.7f)), int(std::lround(-sight.StationY / a.Gain[1] * 0.7f)));
@@ -294,7 +296,9 @@ bool FaceStation(XSESSION& x, AIM& a)
         const std::vector<MARK> green = Marks(s, IsMarkGreen, 12.0f);
         const MARK* l = Locator(green);
         if (!l) {
-            Move(x, 60, 0);
+            // Gone from its ring: the station is near the view's edge (or behind the cockpit's
+            // frame) the way the locator last pointed.
+            Move(x, int(std::lround(-dir[0] * 250.0f / a.Gain[0])), int(std::lround(-dir[1] * 250.0f / a.Gain[1])));
             Sleep(900);
             continue;
         }
@@ -302,6 +306,8 @@ bool FaceStation(XSESSION& x, AIM& a)
             std::printf("locator at %.0f %.0f\n", l->X, l->Y);
         // Some 30 degrees towards it.
         const float r = std::hypot(l->X, l->Y);
+        dir[0] = l->X / r;
+        dir[1] = l->Y / r;
         Move(x, int(std::lround(-l->X / r * 450.0f / a.Gain[0])), int(std::lround(-l->Y / r * 450.0f / a.Gain[1])));
         Sleep(1000);
     }
@@ -310,23 +316,14 @@ bool FaceStation(XSESSION& x, AIM& a)
 
 }  // namespace
 
-void ProbeOre(XSESSION& x)
+void PrintOreMarks(const SHOT& shot)
 {
-    int px = 0, py = 0;
-    for (int row = -2; row <= 2; ++row)
-        for (int col = -4; col <= 4; ++col) {
-            const int tx = (row % 2 ? -col : col) * 40, ty = row * 50;
-            Move(x, tx - px, ty - py);
-            px = tx;
-            py = ty;
-            Sleep(900);
-            const SHOT s = x.Grab();
-            std::printf("at %d %d:", tx, ty);
-            for (const MARK& m : Rocks(s))
-                std::printf(" [%.0f %.0f %.0fx%.0f]", m.X, m.Y, m.Width, m.Height);
-            std::printf("\n");
-        }
-    Move(x, -px, -py);
+    for (const MARK& m : Rocks(shot))
+        std::printf("crystal %.0f %.0f %.0fx%.0f\n", m.X, m.Y, m.Width, m.Height);
+    for (const MARK& m : OreMarks(shot))
+        std::printf("green %.0f %.0f %.0fx%.0f %d\n", m.X, m.Y, m.Width, m.Height, m.Count);
+    for (const MARK& m : CloudMarks(shot))
+        std::printf("yellow %.0f %.0f %.0fx%.0f %d\n", m.X, m.Y, m.Width, m.Height, m.Count);
 }
 
 int CollectOre(XPILOT& p, int pieces)

@@ -1,7 +1,10 @@
 #pragma once
-// The ore leg of the trip: from aboard the collector ship at home, an ore rock of the home field
-// chipped and its ore collected, found by what the ship's HUD shows: a small green box on every
-// ore rock of the site in view, and a blinking yellow box on an ore cloud the ship chipped.
+// The ore leg of the trip: from aboard the collector ship at home, an ore crystal of the home field
+// chipped and its ore collected. The crystals are found by their colour (the site's ore colour,
+// small patches apart from the station), the station again by the HUD's green locator that rides
+// a ring round the reticle towards it, and a chip by the yellow box the HUD puts on its cloud.
+// The ship is turned with the captured pointer: a move turns it by an angle and the turn stops
+// (the arrow keys' turn carries on after the key).
 
 #include <vector>
 
@@ -9,14 +12,15 @@
 
 namespace xplay {
 
-/// A HUD box of one colour: its middle (frame units, y up), its size across and its pixels.
+/// A patch of one colour (a HUD box, a crystal): its middle (frame units, y up), its size across
+/// and its pixels.
 struct MARK {
     float X = 0, Y = 0;
     float Width = 0, Height = 0;
     int Count = 0;
 };
 
-/// The green boxes the ship's HUD puts on the ore rocks (and, larger, on ships) in the view.
+/// The HUD's green boxes in the view but the locator's (ships' markers, the dock's display).
 std::vector<MARK> OreMarks(const SHOT& shot);
 /// The yellow box the HUD puts on an ore cloud the ship chipped (it blinks: not in every frame).
 std::vector<MARK> CloudMarks(const SHOT& shot);
@@ -26,6 +30,5 @@ std::vector<MARK> CloudMarks(const SHOT& shot);
 int CollectOre(XPILOT& p, int pieces);
 /// Prints what the ore leg reads off the screen (for writing scenarios).
 void PrintOreMarks(const SHOT& shot);
-void ProbeOre(XSESSION& x);
 
 }  // namespace xplay
