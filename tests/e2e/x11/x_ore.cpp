@@ -266,6 +266,20 @@ std::vector<MARK> Rocks(const SHOT& s)
     return marks;
 }
 
+/// Screen pixels across the crystal whose patch is `m` (the patches' cells are coarser).
+int CrystalPixels(const SHOT& s, const MARK& m)
+{
+    const BOX b = s.FrameBox(m.X, m.Y, m.Width + 20.0f, m.Height + 20.0f);
+    int lo = 1 << 30, hi = -1;
+    for (int y = std::max(0, b.Y); y < std::min(s.Height, b.Y + b.H); ++y)
+        for (int x = std::max(0, b.X); x < std::min(s.Width, b.X + b.W); ++x)
+            if (IsCrystal(s.At(x, y))) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    return hi < 0 ? 0 : hi - lo + 1;
+}
+
 /// The locator: the HUD's green box on a ring round the reticle, towards the station when the
 /// station is out of sight.
 const MARK* Locator(const std::vector<MARK>& marks)
@@ -387,14 +401,15 @@ int CollectOre(XPILOT& p, int pieces)
         std::printf("x11-traveller: the crystal ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1],
                     (Now() - t) / 1000);
         p.Keep("rock-ahead");
-        // On slowly (some 6 units a second), held on the rock, the chipper fired whenever it has
-        // reloaded once the rock shows some 15 units across; into the cloud of a chip (its yellow
+        // On at a quarter throttle, held on the crystal, the chipper fired whenever it has
+        // reloaded once the crystal shows 18 pixels or more across (some 80 units off: the shot
+        // flies 25 units a second on the ship's own speed); into the cloud of a chip (its yellow
         // box) until the HUD says "Collected".
-        Hold(x, "w", 150, 0);
+        Hold(x, "w", 250, 0);
         long long fired = 0;
         bool chipped = false, got = false;
         float cx = 0, cy = 0;
-        for (const long long end = Now() + 60000; Now() < end && !got;) {
+        for (const long long end = Now() + 90000; Now() < end && !got;) {
             const SHOT s = x.Grab();
             if (SaysCollected(s)) {
                 got = true;
@@ -424,11 +439,12 @@ int CollectOre(XPILOT& p, int pieces)
             }
             mx = r->X;
             my = r->Y;
-            std::printf("x11-traveller: rock %.0f across at %.0f %.0f\n", r->Width, mx, my);
-            if (r->Width >= 15.0f && Now() - fired > 10500) {
+            const int across = CrystalPixels(s, *r);
+            std::printf("x11-traveller: crystal %d pixels across at %.0f %.0f\n", across, mx, my);
+            if (across >= 18 && Now() - fired > 10500) {
                 Hold(x, "space", 60, 0);
                 fired = Now();
-                std::printf("x11-traveller: fired with the rock at %.0f %.0f\n", mx, my);
+                std::printf("x11-traveller: fired with the crystal at %.0f %.0f\n", mx, my);
                 p.Keep("fired");
             }
             if (std::fabs(mx) > 8.0f || std::fabs(my) > 8.0f)
