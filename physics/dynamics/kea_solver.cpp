@@ -88,22 +88,6 @@ struct Blocks {
     int* slot;  // constraintForces record offset (in floats) of the entry
 };
 
-// jm = the entry's J with linear columns times the inverse mass and angular ones times the
-// isotropic inverse inertia (unless jm is null); acc += J . free motion (column by column).
-void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __restrict J, const BodyData& d)
-{
-    const float im = d.invMass[3], ii = d.invMass[0];
-    for (int col = 0; col < 6; ++col) {
-        const float scale = col < 3 ? im : ii;
-        const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
-        for (int r = 0; r < 4; ++r) {
-            if (jm)
-                jm[col * 4 + r] = J[col * 4 + r] * scale;
-            acc[r] += J[col * 4 + r] * fm;
-        }
-    }
-}
-
 // The entries of one body within one block merged into one: each Jacobian block holds rows of
 // one constraint only, so two entries of the same body in a block have disjoint rows and
 // their element-wise sum is exact. A's blocks then take one product per pair of bodies
@@ -174,6 +158,8 @@ void MergeJacobians(MergedBlocks& m, const Blocks& blk, const float* JM, const f
 void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
                          const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
 {
+    // The block's four row sums run side by side as four lanes, column by column (the order of
+    // the sums of the vector path, so both give the same bits).
     for (int b = 0; b < nb; ++b) {
         float acc[4] = {0, 0, 0, 0};
         for (int e = 0; e < blk.count[b]; ++e) {
@@ -184,7 +170,20 @@ void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int row
                     std::fill(jm, jm + 24, 0.0f);
                 continue;
             }
-            ScaleEntry(jm, acc, Jstore + blk.jofs[b * MaxEntries + e], bd[body]);
+            const float* __restrict J = Jstore + blk.jofs[b * MaxEntries + e];
+            const BodyData& d = bd[body];
+            if (jm) {
+                const float im = d.invMass[3], ii = d.invMass[0];
+                for (int i = 0; i < 12; ++i)
+                    jm[i] = J[i] * im;
+                for (int i = 12; i < 24; ++i)
+                    jm[i] = J[i] * ii;
+            }
+            const float fm[6] = {d.freeMotion[0], d.freeMotion[1], d.freeMotion[2],
+                                 d.freeMotion[4], d.freeMotion[5], d.freeMotion[6]};
+            for (int col = 0; col < 6; ++col)
+                for (int r = 0; r < 4; ++r)
+                    acc[r] += J[col * 4 + r] * fm[col];
         }
         for (int r = 0; r < 4; ++r)
             rhs[b * 4 + r] = acc[r];
@@ -288,30 +287,6 @@ void CalculateConstraintForces_SSE(const float* lambda, const float* Jstore, kea
     }
 }
 #endif
-
-// block(r, s) = sum over the 6 columns of jm(r) jj(s), each element summed from column 0 up;
-// the 16 sums run side by side.
-void BlockProduct(float* __restrict block, const float* __restrict jm, const float* __restrict jj)
-{
-#ifdef KEA_HAVE_SSE
-    __m128 cols[6];
-    for (int col = 0; col < 6; ++col)
-        cols[col] = _mm_loadu_ps(jj + col * 4);
-    for (int r = 0; r < 4; ++r) {
-        __m128 acc = _mm_setzero_ps();
-        for (int col = 0; col < 6; ++col)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), cols[col]));
-        _mm_storeu_ps(block + r * 4, acc);
-    }
-#else
-    for (int i = 0; i < 16; ++i)
-        block[i] = 0;
-    for (int col = 0; col < 6; ++col)
-        for (int r = 0; r < 4; ++r)
-            for (int s = 0; s < 4; ++s)
-                block[r * 4 + s] += jm[col * 4 + r] * jj[col * 4 + s];
-#endif
-}
 
 // row[j] -= (l * column[j]) * d for j in [from, to).
 void TrailingUpdate(float* __restrict row, const float* __restrict column, float l, float d, int from, int to)
@@ -648,11 +623,20 @@ void keaLCPMatrix_PcSparse_x86::calcJinvMJT(const float* JM, const float* J, con
                 for (int ej = 0; ej < counts[bj]; ++ej) {
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
-                    float block[16];
-                    BlockProduct(block, jm, J + jofs[bj * MaxEntries + ej]);
-                    for (int r = 0; r < 4; ++r)
+                    // Row r of the 4x4 block: the 6 columns' products summed from column 0
+                    // up, four lanes side by side, then added to A's row.
+                    const float* __restrict jj = J + jofs[bj * MaxEntries + ej];
+                    for (int r = 0; r < 4; ++r) {
+                        float acc[4] = {0, 0, 0, 0};
+                        for (int col = 0; col < 6; ++col) {
+                            const float m = jm[col * 4 + r];
+                            for (int s = 0; s < 4; ++s)
+                                acc[s] += m * jj[col * 4 + s];
+                        }
+                        float* __restrict a = A + (bi * 4 + r) * np + bj * 4;
                         for (int s = 0; s < 4; ++s)
-                            A[(bi * 4 + r) * np + bj * 4 + s] += block[r * 4 + s];
+                            a[s] += acc[s];
+                    }
                 }
             }
         }
