@@ -155,6 +155,23 @@ void MergeJacobians(MergedBlocks& m, const Blocks& blk, const float* JM, const f
     }
 }
 
+// jm = J with its linear columns (the first 12 floats) times im and its angular ones times ii.
+void ScaleColumns(float* __restrict jm, const float* __restrict J, float im, float ii)
+{
+    for (int i = 0; i < 12; ++i)
+        jm[i] = J[i] * im;
+    for (int i = 12; i < 24; ++i)
+        jm[i] = J[i] * ii;
+}
+
+// acc[r] += J's row r . free motion, column by column from column 0.
+void AddFreeMotion(float* __restrict acc, const float* __restrict J, const float* __restrict fm)
+{
+    for (int r = 0; r < 4; ++r)
+        acc[r] = acc[r] + J[r] * fm[0] + J[4 + r] * fm[1] + J[8 + r] * fm[2] + J[12 + r] * fm[4] +
+                 J[16 + r] * fm[5] + J[20 + r] * fm[6];
+}
+
 void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
                          const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
 {
@@ -170,20 +187,11 @@ void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int row
                     std::fill(jm, jm + 24, 0.0f);
                 continue;
             }
-            const float* __restrict J = Jstore + blk.jofs[b * MaxEntries + e];
+            const float* J = Jstore + blk.jofs[b * MaxEntries + e];
             const BodyData& d = bd[body];
-            if (jm) {
-                const float im = d.invMass[3], ii = d.invMass[0];
-                for (int i = 0; i < 12; ++i)
-                    jm[i] = J[i] * im;
-                for (int i = 12; i < 24; ++i)
-                    jm[i] = J[i] * ii;
-            }
-            const float fm[6] = {d.freeMotion[0], d.freeMotion[1], d.freeMotion[2],
-                                 d.freeMotion[4], d.freeMotion[5], d.freeMotion[6]};
-            for (int col = 0; col < 6; ++col)
-                for (int r = 0; r < 4; ++r)
-                    acc[r] += J[col * 4 + r] * fm[col];
+            if (jm)
+                ScaleColumns(jm, J, d.invMass[3], d.invMass[0]);
+            AddFreeMotion(acc, J, d.freeMotion);
         }
         for (int r = 0; r < 4; ++r)
             rhs[b * 4 + r] = acc[r];
@@ -609,6 +617,19 @@ bool keaLCPMatrix::allocate(int rowsIn)
     return true;
 }
 
+namespace {
+
+// a[s] += sum over the 6 columns of jm[4 col] jj[4 col + s], summed from column 0 up: row r of a
+// 4x4 block of A for jm = row r's lane of J M^-1.
+void AddBlockRow(float* __restrict a, const float* __restrict jm, const float* __restrict jj)
+{
+    for (int s = 0; s < 4; ++s)
+        a[s] += 0.0f + jm[0] * jj[s] + jm[4] * jj[4 + s] + jm[8] * jj[8 + s] + jm[12] * jj[12 + s] +
+                jm[16] * jj[16 + s] + jm[20] * jj[20 + s];
+}
+
+}  // namespace
+
 void keaLCPMatrix_PcSparse_x86::calcJinvMJT(const float* JM, const float* J, const int* counts, const int* bodies,
                                            const int* jofs, const float* slipfactor)
 {
@@ -623,20 +644,9 @@ void keaLCPMatrix_PcSparse_x86::calcJinvMJT(const float* JM, const float* J, con
                 for (int ej = 0; ej < counts[bj]; ++ej) {
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
-                    // Row r of the 4x4 block: the 6 columns' products summed from column 0
-                    // up, four lanes side by side, then added to A's row.
-                    const float* __restrict jj = J + jofs[bj * MaxEntries + ej];
-                    for (int r = 0; r < 4; ++r) {
-                        float acc[4] = {0, 0, 0, 0};
-                        for (int col = 0; col < 6; ++col) {
-                            const float m = jm[col * 4 + r];
-                            for (int s = 0; s < 4; ++s)
-                                acc[s] += m * jj[col * 4 + s];
-                        }
-                        float* __restrict a = A + (bi * 4 + r) * np + bj * 4;
-                        for (int s = 0; s < 4; ++s)
-                            a[s] += acc[s];
-                    }
+                    const float* jj = J + jofs[bj * MaxEntries + ej];
+                    for (int r = 0; r < 4; ++r)
+                        AddBlockRow(A + (bi * 4 + r) * np + bj * 4, jm + r, jj);
                 }
             }
         }
