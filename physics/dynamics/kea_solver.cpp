@@ -619,13 +619,14 @@ bool keaLCPMatrix::allocate(int rowsIn)
 
 namespace {
 
-// a[s] += sum over the 6 columns of jm[4 col] jj[4 col + s], summed from column 0 up: row r of a
-// 4x4 block of A for jm = row r's lane of J M^-1.
-void AddBlockRow(float* __restrict a, const float* __restrict jm, const float* __restrict jj)
+// a[r np + s] += sum over the 6 columns of jm[4 col + r] jj[4 col + s], summed from column 0 up:
+// one 4x4 block of A (rows np apart) from an entry of J M^-1 and one of J.
+void AddBlock(float* __restrict a, int np, const float* __restrict jm, const float* __restrict jj)
 {
-    for (int s = 0; s < 4; ++s)
-        a[s] += 0.0f + jm[0] * jj[s] + jm[4] * jj[4 + s] + jm[8] * jj[8 + s] + jm[12] * jj[12 + s] +
-                jm[16] * jj[16 + s] + jm[20] * jj[20 + s];
+    for (int r = 0; r < 4; ++r, a += np)
+        for (int s = 0; s < 4; ++s)
+            a[s] += 0.0f + jm[r] * jj[s] + jm[4 + r] * jj[4 + s] + jm[8 + r] * jj[8 + s] +
+                    jm[12 + r] * jj[12 + s] + jm[16 + r] * jj[16 + s] + jm[20 + r] * jj[20 + s];
 }
 
 }  // namespace
@@ -645,8 +646,7 @@ void keaLCPMatrix_PcSparse_x86::calcJinvMJT(const float* JM, const float* J, con
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
                     const float* jj = J + jofs[bj * MaxEntries + ej];
-                    for (int r = 0; r < 4; ++r)
-                        AddBlockRow(A + (bi * 4 + r) * np + bj * 4, jm + r, jj);
+                    AddBlock(A + bi * 4 * np + bj * 4, np, jm, jj);
                 }
             }
         }
@@ -688,18 +688,7 @@ void keaLCPMatrix_PcSparse_SSE::calcJinvMJT(const float* JM, const float* J, con
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
                     const float* jj = J + jofs[bj * MaxEntries + ej];
-                    // Row r of the 4x4 block: sum over the 6 columns of JM[col][r] * J_col,
-                    // added to A's row in one go.
-                    __m128 jCol[6];
-                    for (int col = 0; col < 6; ++col)
-                        jCol[col] = _mm_loadu_ps(jj + col * 4);
-                    for (int r = 0; r < 4; ++r) {
-                        __m128 acc = _mm_setzero_ps();
-                        for (int col = 0; col < 6; ++col)
-                            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), jCol[col]));
-                        float* a = A + (bi * 4 + r) * np + bj * 4;
-                        _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), acc));
-                    }
+                    AddBlock(A + bi * 4 * np + bj * 4, np, jm, jj);
                 }
             }
         }
