@@ -172,11 +172,11 @@ void AddFreeMotion(float* __restrict acc, const float* __restrict J, const float
                  J[16 + r] * fm[5] + J[20 + r] * fm[6];
 }
 
-void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
-                         const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
+void CalcJinvMandRHS(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
+                     const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
 {
-    // The block's four row sums run side by side as four lanes, column by column (the order of
-    // the sums of the vector path, so both give the same bits).
+    // The block's four row sums run side by side as four lanes, column by column (one form for
+    // both solver paths: written as fixed expressions, the compiler keeps them four lanes wide).
     for (int b = 0; b < nb; ++b) {
         float acc[4] = {0, 0, 0, 0};
         for (int e = 0; e < blk.count[b]; ++e) {
@@ -233,40 +233,6 @@ void CalculateConstraintForces_x86(const float* lambda, const float* Jstore, kea
 }
 
 #ifdef KEA_HAVE_SSE
-void CalcJinvMandRHS_SSE(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
-                         const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
-{
-    for (int b = 0; b < nb; ++b) {
-        __m128 acc = _mm_setzero_ps();
-        for (int e = 0; e < blk.count[b]; ++e) {
-            const int body = blk.body[b * MaxEntries + e];
-            float* jm = JM ? JM + (b * MaxEntries + e) * 24 : nullptr;
-            if (body < 0) {
-                for (int col = 0; jm && col < 6; ++col)
-                    _mm_storeu_ps(jm + col * 4, _mm_setzero_ps());
-                continue;
-            }
-            const float* J = Jstore + blk.jofs[b * MaxEntries + e];
-            const BodyData& d = bd[body];
-            const __m128 im = _mm_set1_ps(d.invMass[3]), ii = _mm_set1_ps(d.invMass[0]);
-            for (int col = 0; col < 6; ++col) {
-                const __m128 j = _mm_loadu_ps(J + col * 4);
-                if (jm)
-                    _mm_storeu_ps(jm + col * 4, _mm_mul_ps(j, col < 3 ? im : ii));
-                const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
-                acc = _mm_add_ps(acc, _mm_mul_ps(j, _mm_set1_ps(fm)));
-            }
-        }
-        _mm_storeu_ps(rhs + b * 4, acc);
-    }
-    const float h = params.stepsize, gamma = params.gamma;
-    for (int r = 0; r < nb * 4; ++r) {
-        const int g = rowBase + r;
-        const float target = r < n ? (k.c[g] - (k.xgamma[g] + gamma) * k.xi[g] / h) / h : 0.0f;
-        rhs[r] = target - rhs[r];
-    }
-}
-
 void CalculateConstraintForces_SSE(const float* lambda, const float* Jstore, keaBody* const* bodies,
                                    float* forces, const Blocks& blk, int nb)
 {
@@ -363,7 +329,7 @@ void DivideBy(float* v, float d, int from, int to)
 // constraints, and so of up to four bodies, which joins their neighbours in the factor's graph
 // and makes it fill in more (a fifth more factor work on a pyramid of boxes). The entries'
 // Jacobian rows are copied from `Jstore` (real row g of constraint j lies in its Jacobian block
-// g / 4 + j, lane g % 4) and scaled as `calcJinvMandRHS` scales them. False when the pool has
+// g / 4 + j, lane g % 4) and scaled as `CalcJinvMandRHS` scales them. False when the pool has
 // no room.
 bool GroupBlocks(keaBlockEntries* out, const keaConstraints& k, int conBase, int nCon, const float* Jstore,
                  const BodyData* bd)
@@ -1213,13 +1179,10 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
             keaLCPMatrix_PcSparse_x86 scalarMatrix;
             keaLCPMatrix_PcSparse_SSE sseMatrix;
             keaLCPMatrix* matrix = sse ? static_cast<keaLCPMatrix*>(&sseMatrix) : &scalarMatrix;
-            auto calcJinvMandRHS = CalcJinvMandRHS_x86;
             auto calculateForces = CalculateConstraintForces_x86;
 #ifdef KEA_HAVE_SSE
-            if (sse) {
-                calcJinvMandRHS = CalcJinvMandRHS_SSE;
+            if (sse)
                 calculateForces = CalculateConstraintForces_SSE;
-            }
 #endif
             int jrowBase = 0, rowBase = 0, conBase = 0;
             for (int p = 0; p < k.num_partitions; ++p) {
@@ -1285,7 +1248,7 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                                 groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries;
                             // The groups' blocks carry their own J M^-1: the row storage's is not needed.
                             scaled = &chosen == &entries;
-                            calcJinvMandRHS(rhs, scaled ? JM : nullptr, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                            CalcJinvMandRHS(rhs, scaled ? JM : nullptr, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                             if (scaled) {
                                 MergeJacobians(merged, blk, JM, Jstore, nb);
                                 mergedJacobians = true;
@@ -1295,7 +1258,7 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                                 keaPoolPopMark();
                         }
                         if (!sparse && !scaled)
-                            calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                            CalcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                         ok = sparse || matrix->allocate(nRows);
                         if (ok && !sparse && !mergedJacobians)
                             MergeJacobians(merged, blk, JM, Jstore, nb);
