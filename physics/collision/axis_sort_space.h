@@ -170,13 +170,26 @@ private:
         }
         // The walk fills the container from its back: the stored order, read forward.
         McdModelPair* const* in = reportOrder_ + (reportCount_ - from - take);
-        std::memcpy(c->array + c->newFirst, in, sizeof(McdModelPair*) * static_cast<std::size_t>(take));
+        CopyPointers(c->array + c->newFirst, in, take);
         // The iterator stops after the last record taken: on its successor in the same bucket.
         const int next = from + take;
         it->bucket = reportBucket_[next - 1];
         it->node = next < reportCount_ && reportBucket_[next] == it->bucket ? NodeOf(in[-1]) : nullptr;
         // A full container may have more to follow, as with the walk.
         return take == c->size ? 1 : 0;
+    }
+    /// A batch's copy, inline: a few dozen pointers cost less than the call to memcpy.
+    static void CopyPointers(McdModelPair** out, McdModelPair* const* in, int count)
+    {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            std::memcpy(out + i, in + i, 4 * sizeof(McdModelPair*));
+        if (i + 2 <= count) {
+            std::memcpy(out + i, in + i, 2 * sizeof(McdModelPair*));
+            i += 2;
+        }
+        if (i < count)
+            out[i] = in[i];
     }
     int WalkBuckets(McdSpacePairIterator* iterator, McdPairContainer* container);
     /// The pair's id on `side` (0 the smaller, 1 the larger).
