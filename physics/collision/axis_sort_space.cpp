@@ -131,8 +131,10 @@ bool McdAxisSortSpace::Init(McdFrameworkID framework, unsigned axisMask, int max
     }
     indexedBoxes_ = AllocZeroed<Box>(cap);
     placedSince_ = AllocZeroed<int>(cap);
+    sinceBoxes_ = AllocZeroed<Box>(cap);
+    sinceSlots_ = AllocZeroed<int>(cap);
     indexStates_ = AllocZeroed<MeU8>(cap);
-    if (!indexedBoxes_ || !placedSince_ || !indexStates_)
+    if (!indexedBoxes_ || !placedSince_ || !sinceBoxes_ || !sinceSlots_ || !indexStates_)
         return false;
     found_ = AllocZeroed<int>(cap);
     disabledCounts_ = AllocZeroed<int>(cap);
@@ -202,6 +204,10 @@ void McdAxisSortSpace::Release()
     }
     MeMemoryAPI.destroy(indexedBoxes_);
     MeMemoryAPI.destroy(placedSince_);
+    MeMemoryAPI.destroy(sinceBoxes_);
+    MeMemoryAPI.destroy(sinceSlots_);
+    sinceBoxes_ = nullptr;
+    sinceSlots_ = nullptr;
     MeMemoryAPI.destroy(indexStates_);
     indexStates_ = nullptr;
     indexedBoxes_ = nullptr;
@@ -463,6 +469,11 @@ void McdAxisSortSpace::SetBounds(int id, int k, MeReal min, MeReal max)
     boxes_[id].max[k] = max;
     End(k, id, kMin)->value = min;
     End(k, id, kMax)->value = max;
+    if (indexStates_[id] == 2) {
+        Box& copy = sinceBoxes_[sinceSlots_[id]];
+        copy.min[k] = min;
+        copy.max[k] = max;
+    }
     // Axis j keeps axis j + 1 in slots 0-1 and axis j + 2 in slots 2-3.
     for (int j : {(k + 1) % 3, (k + 2) % 3}) {
         const int slot = (j + 1) % 3 == k ? 0 : 2;
@@ -918,8 +929,12 @@ int McdAxisSortSpace::Overlapping(int id, const MeReal min[3], const MeReal max[
             found_[count++] = j;
     }
     for (int f = 0; f < placedSinceCount_; ++f) {
+        const Box& b = sinceBoxes_[f];
+        if ((lo[0] > b.max[0]) | (b.min[0] > hi[0]) | (lo[1] > b.max[1]) | (b.min[1] > hi[1]) | (lo[2] > b.max[2]) |
+            (b.min[2] > hi[2]))
+            continue;
         const int j = placedSince_[f];
-        if (overlaps(j) && j != id && objects_[j].id == j && objects_[j].placed)
+        if (j != id && objects_[j].id == j && objects_[j].placed)
             found_[count++] = j;
     }
     return count;
@@ -975,6 +990,8 @@ void McdAxisSortSpace::PlaceEndpoints(int id, const MeReal min[3], const MeReal 
     // Listed from now on: its index entries no longer hold.
     if (indexStates_[id] != 2) {
         indexStates_[id] = 2;
+        sinceSlots_[id] = placedSinceCount_;
+        sinceBoxes_[placedSinceCount_] = boxes_[id];
         placedSince_[placedSinceCount_++] = id;
     }
     for (int k = 0; k < 3; ++k) {

@@ -296,6 +296,8 @@ private:
     MeU8* indexStates_ = nullptr;      ///< per id: 1 its entries hold, 2 listed as placed since, 0 neither
     MeReal drift_[3] = {0, 0, 0};      ///< bound on how far indexed endpoints moved since
     int* placedSince_ = nullptr;       ///< ids placed or moved far since the rebuild
+    Box* sinceBoxes_ = nullptr;        ///< their boxes, kept with `boxes_`, so a query reads them in order
+    int* sinceSlots_ = nullptr;        ///< per id listed: its place in `placedSince_`
     int placedSinceCount_ = 0;
     int indexed_ = 0;  ///< endpoints an index covers
     MeReal maxLength_[3] = {0, 0, 0};  ///< bound on every placed object's interval length
