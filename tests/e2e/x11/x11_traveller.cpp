@@ -211,10 +211,20 @@ int StarPixels(const SHOT& s)
     });
 }
 
-/// The money the HUD shows, at the upper right.
+/// The money the HUD shows at the upper right: the share of its text's pixels (orange, red when
+/// in debt; not the stars behind it) that one shot shows and the other does not.
 float MoneyChanged(const SHOT& a, const SHOT& b)
 {
-    return Changed(a, b, 450.0f, 455.0f, 240.0f, 60.0f);
+    const auto text = [](RGB c) { return c.R > 150 && c.G < 170 && c.B < 100 && c.R > c.G + 40; };
+    const BOX box = a.FrameBox(450.0f, 455.0f, 240.0f, 60.0f);
+    int either = 0, differ = 0;
+    for (int y = box.Y; y < box.Y + box.H; ++y)
+        for (int x = box.X; x < box.X + box.W; ++x) {
+            const bool p = text(a.At(x, y)), q = text(b.At(x, y));
+            either += p || q ? 1 : 0;
+            differ += p != q ? 1 : 0;
+        }
+    return either > 0 ? float(differ) / float(either) : 0.0f;
 }
 
 /// The suit's and the ship's HUD hide the pointer; a screen with buttons shows one.
@@ -223,41 +233,107 @@ bool PointerShown(XSESSION& x)
     return x.Cursor().Opaque >= 20;
 }
 
+/// The view with the cockpit hidden (F4): all but the HUD's instruments at the sides.
+constexpr float kOpenX = 520.0f, kOpenTop = 420.0f, kOpenBottom = -420.0f;
+
+/// The portal's violet over the open view.
+PATCH PortalSeen(const SHOT& s)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    s.FramePixel(-kOpenX, kOpenTop, &l, &t);
+    s.FramePixel(kOpenX, kOpenBottom, &r, &b);
+    int n = 0;
+    double sx = 0, sy = 0;
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x)
+            if (IsPortalViolet(s.At(x, y))) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+    PATCH p;
+    if (n > 0) {
+        p.Pixels = int(float(n) / (s.Scale() * s.Scale()));
+        s.PixelFrame(float(sx / n), float(sy / n), &p.X, &p.Y);
+    }
+    return p;
+}
+
+/// Turns the ship round with an arrow key held, looking all the while, in circles of yaw at the
+/// level it flies and tilted up and down, until the portal's violet shows over `least` square
+/// units; the turn let go and, where it carried the violet out of the view, turned back.
+bool SearchPortal(XSESSION& x, int least)
+{
+    // The tilt before each circle (Up, then Down twice as far, ...) and the circle's length: a
+    // held key turns the ship round in some 14 s.
+    constexpr int kTilts[4] = {0, 1500, -3000, 4500};
+    constexpr int kCircle = 17000;
+    for (int row = 0; row < 4; ++row) {
+        if (row > 0)
+            Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
+        x.KeyDown("Right");
+        bool seen = false;
+        for (const long long end = Now() + kCircle; Now() < end && !seen; Sleep(200))
+            seen = PortalSeen(x.Grab()).Pixels >= least;
+        x.KeyUp("Right");
+        if (!seen)
+            continue;
+        Sleep(1500);
+        for (int back = 0; back < 4; ++back) {
+            const PATCH p = PortalSeen(x.Grab());
+            std::printf("x11-traveller: the portal seen (%d square units at %.0f %.0f)\n", p.Pixels, p.X, p.Y);
+            if (p.Pixels >= least)
+                return true;
+            Hold(x, "Left", 350, 1500);
+        }
+    }
+    return false;
+}
+
 /// Steers the ship onto the portal and flies at it until the black market shows (a pointer over
-/// a screen of its own).
+/// a screen of its own). The cockpit is hidden (F4) for the whole view; a short way out from
+/// the dock the station hides less of the sky, and the portal, 350 units from the station,
+/// shows some 30 pixels across.
 bool FlyIntoPortal(XSESSION& x)
 {
-    // Out from the station's hull, which hides half the sky at the dock.
-    Hold(x, "w", 1000, 7000);
-    Hold(x, "d", 30, 3000);
-    if (!LookRound(x, IsPortalViolet, 60)) {
-        std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
+    const SHOT cockpit = x.Grab();
+    Hold(x, "F4", 40, 1000);
+    if (Changed(cockpit, x.Grab(), 0.0f, -380.0f, 900.0f, 180.0f) < 0.2f) {
+        std::printf("x11-traveller: F4 did not hide the cockpit\n");
         return false;
     }
-    STEERING st;
-    if (!Steer(x, st, IsPortalViolet, 40.0f, 30)) {
-        std::printf("x11-traveller: the portal could not be brought ahead\n");
-        return false;
-    }
-    Hold(x, "w", 700, 0);
-    for (const long long end = Now() + 150000; Now() < end;) {
-        if (PointerShown(x))
-            return true;
-        const PATCH v = Find(x.Grab(), IsPortalViolet, true);
-        if (v.Pixels < 30) {
-            // Lost from sight: stop, look round again and come on.
-            Hold(x, "d", 30, 3000);
-            if (PointerShown(x))
-                return true;
-            if (!LookRound(x, IsPortalViolet, 40) || !Steer(x, st, IsPortalViolet, 30.0f, 30))
-                return false;
-            Hold(x, "w", 500, 0);
+    Hold(x, "w", 300, 3000);
+    Hold(x, "d", 30, 2500);
+    const long long end = Now() + 240000;
+    while (Now() < end) {
+        if (!SearchPortal(x, 40)) {
+            std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
+            return false;
+        }
+        STEERING st;
+        if (!Steer(x, st, IsPortalViolet, 30.0f, 30)) {
+            std::printf("x11-traveller: the portal could not be brought ahead\n");
+            Hold(x, "d", 30, 2000);
             continue;
         }
-        if (std::fabs(v.X) > 25.0f || std::fabs(v.Y) > 25.0f)
-            Steer(x, st, IsPortalViolet, 20.0f, 30, 3);
-        else
-            Sleep(500);
+        Hold(x, "w", 700, 0);
+        while (Now() < end) {
+            if (PointerShown(x))
+                return true;
+            const PATCH v = Find(x.Grab(), IsPortalViolet, true);
+            if (v.Pixels < 30) {
+                // Lost from sight (passed by, or hidden): stop and look round again.
+                Hold(x, "d", 30, 3000);
+                if (PointerShown(x))
+                    return true;
+                std::printf("x11-traveller: the portal lost from sight; looking round again\n");
+                break;
+            }
+            if (std::fabs(v.X) > 25.0f || std::fabs(v.Y) > 25.0f)
+                Steer(x, st, IsPortalViolet, 20.0f, 30, 3);
+            else
+                Sleep(500);
+        }
     }
     std::printf("x11-traveller: the ship never came through the portal\n");
     return false;
@@ -305,8 +381,24 @@ bool BuyOne(XSESSION& x, XPILOT& p)
     return false;
 }
 
+/// A place on the black market and its stores away from every button: the screens are compared
+/// with the pointer there, where no button shows lit.
+constexpr float kAside[2] = {0.0f, 470.0f};
+
+void PointAside(XSESSION& x)
+{
+    const SHOT s = x.Grab();
+    int px = 0, py = 0;
+    s.FramePixel(kAside[0], kAside[1], &px, &py);
+    x.MoveTo(px + 3, py + 2);
+    Sleep(150);
+    x.MoveTo(px, py);
+    Sleep(800);
+}
+
 /// The portal flown through, a product of store `index` bought, the market left by its exit; the
-/// money the HUD shows before and after differs.
+/// money the HUD shows before and after differs (the market charges it as it delivers, the moment
+/// BUY brings it back on top).
 int BlackMarket(XPILOT& p, int index)
 {
     XSESSION& x = p.X();
@@ -316,6 +408,7 @@ int BlackMarket(XPILOT& p, int index)
         return Fail(p, "the black market never opened");
     std::printf("x11-traveller: into the black market (%lld s)\n", (Now() - t) / 1000);
     Sleep(1500);
+    PointAside(x);
     const SHOT market = x.Grab();
     p.Keep("market");
     t = Now();
@@ -326,8 +419,10 @@ int BlackMarket(XPILOT& p, int index)
     p.Keep("store");
     if (!BuyOne(x, p))
         return Fail(p, "no product of the store went into the cart");
+    std::printf("x11-traveller: bought (%lld s)\n", (Now() - t) / 1000);
+    PointAside(x);
     const SHOT back = x.Grab();
-    if (Changed(market, back) > 0.2f || !PointerShown(x))
+    if (Changed(market, back) > 0.1f || !PointerShown(x))
         return Fail(p, "BUY did not return to the black market");
     ClickAt(x, kMarketExit[0], kMarketExit[1]);
     for (const long long end = Now() + 8000; Now() < end && PointerShown(x);)
@@ -336,11 +431,12 @@ int BlackMarket(XPILOT& p, int index)
         return Fail(p, "the market's exit did not return to space");
     Sleep(1500);
     const float money = MoneyChanged(before, x.Grab());
-    std::printf("x11-traveller: bought and out (%lld s); %.2f of the money shown changed\n", (Now() - t) / 1000,
+    std::printf("x11-traveller: out in space (%lld s); %.2f of the money shown changed\n", (Now() - t) / 1000,
                 money);
-    if (money < 0.05f)
-        return Fail(p, "the money the HUD shows did not change with the purchase");
     p.Keep("after-market");
+    if (money < 0.3f)
+        return Fail(p, "the money the HUD shows did not change with the purchase");
+    Hold(x, "F4", 40, 500);  // the cockpit shown again
     return 0;
 }
 
@@ -639,10 +735,10 @@ int main(int argc, char** argv)
     const std::string command = argv[2];
     if (command == "look") {
         const SHOT s = x.Grab();
-        const PATCH v = Find(s, IsPortalViolet);
+        const PATCH v = Find(s, IsPortalViolet), all = Find(s, IsPortalViolet, true);
         const SIGHT sight = Look(s);
-        std::printf("violet %d at %.0f %.0f; upper %d lower %d; stars %d; site %d, ship at %d; pointer %d\n",
-                    v.Pixels, v.X, v.Y, sight.UpperCells, sight.LowerCells, StarPixels(s), SitePips(s, kOwnSiteX),
+        std::printf("violet %d at %.0f %.0f (%d at %.0f %.0f over the view); upper %d lower %d; stars %d; site %d, ship at %d; pointer %d\n",
+                    v.Pixels, v.X, v.Y, all.Pixels, all.X, all.Y, sight.UpperCells, sight.LowerCells, StarPixels(s), SitePips(s, kOwnSiteX),
                     SitePips(s, kShipSiteX), int(PointerShown(x)));
         return 0;
     }
