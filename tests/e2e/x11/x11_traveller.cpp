@@ -290,10 +290,55 @@ bool SearchPortal(XSESSION& x, int least)
     return false;
 }
 
+/// Arrow keys in short holds until the portal's violet is within `tolerance` frame units of
+/// (`ax`, `ay`) (Steer over the open view); false when it is lost or never comes there. The
+/// reticle's cross hides the view's middle: the far portal is held beside it, in a corner of the
+/// reticle, brought there up or down first near the cross's arms; one that went behind an arm
+/// is turned back out.
+bool SteerPortal(XSESSION& x, STEERING& st, float ax, float ay, float tolerance, int tries = 16)
+{
+    constexpr int kLeast = 30;
+    const char* last = nullptr;
+    int lastMs = 0;
+    for (int i = 0; i < tries; ++i) {
+        PATCH p = PortalSeen(x.Grab());
+        for (int back = 0; back < 2 && p.Pixels < kLeast && last; ++back) {
+            const std::string k = last;
+            Hold(x, k == "Left" ? "Right" : k == "Right" ? "Left" : k == "Up" ? "Down" : "Up", std::max(20, lastMs / 3),
+                 1500);
+            p = PortalSeen(x.Grab());
+        }
+        if (p.Pixels < kLeast)
+            return false;
+        std::printf("x11-traveller: steering: %d square units at %.0f %.0f\n", p.Pixels, p.X, p.Y);
+        const float ox = p.X - ax, oy = p.Y - ay;
+        if (std::fabs(ox) < tolerance && std::fabs(oy) < tolerance)
+            return true;
+        const bool nearCross = std::fabs(p.X) < 100.0f && std::fabs(p.Y) < 100.0f;
+        const bool across = std::fabs(oy) < tolerance || (!nearCross && std::fabs(ox) >= std::fabs(oy));
+        const float off = across ? ox : oy;
+        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.6f), 20, 900);
+        const char* key = across ? (off > 0 ? "Right" : "Left") : ((off > 0) == (st.UpSign >= 0) ? "Down" : "Up");
+        Hold(x, key, ms, 1500);
+        last = key;
+        lastMs = ms;
+        const PATCH q = PortalSeen(x.Grab());
+        if (q.Pixels < kLeast)
+            continue;
+        const float moved = across ? p.X - q.X : p.Y - q.Y;
+        if (!across && st.UpSign == 0 && std::fabs(moved) > 5.0f)
+            st.UpSign = (std::string(key) == "Down") == (moved > 0) ? 1 : -1;
+        if (std::fabs(moved) > 15.0f)
+            st.Gain = std::clamp(0.5f * st.Gain + 0.5f * std::fabs(moved) / float(ms), 0.05f, 3.0f);
+    }
+    return false;
+}
+
 /// Steers the ship onto the portal and flies at it until the black market shows (a pointer over
 /// a screen of its own). The cockpit is hidden (F4) for the whole view; a short way out from
 /// the dock the station hides less of the sky, and the portal, 350 units from the station,
-/// shows some 30 pixels across.
+/// shows some 30 pixels across. The ship goes in legs, each some half of the way left (the
+/// violet's area tells the distance), stopped and aimed again before the next.
 bool FlyIntoPortal(XSESSION& x)
 {
     const SHOT cockpit = x.Grab();
@@ -304,35 +349,43 @@ bool FlyIntoPortal(XSESSION& x)
     }
     Hold(x, "w", 300, 3000);
     Hold(x, "d", 30, 2500);
+    // The portal shows some 330 square units of violet from 370 units away.
+    const auto distance = [](const PATCH& v) { return 370.0f * std::sqrt(330.0f / float(std::max(v.Pixels, 1))); };
+    float speed = 20.0f;  // units a second at half throttle, learnt leg by leg
+    STEERING st;
     const long long end = Now() + 240000;
     while (Now() < end) {
         if (!SearchPortal(x, 40)) {
             std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
             return false;
         }
-        STEERING st;
-        if (!Steer(x, st, IsPortalViolet, 30.0f, 30)) {
-            std::printf("x11-traveller: the portal could not be brought ahead\n");
-            Hold(x, "d", 30, 2000);
-            continue;
-        }
-        Hold(x, "w", 700, 0);
         while (Now() < end) {
+            // Held in the reticle's corner until it shows wider than the cross (some 60 units off).
+            const bool near = PortalSeen(x.Grab()).Pixels > 12000;
+            if (!SteerPortal(x, st, near ? 0.0f : 40.0f, near ? 0.0f : 40.0f, 12.0f)) {
+                std::printf("x11-traveller: the portal could not be brought ahead\n");
+                break;
+            }
+            const float from = distance(PortalSeen(x.Grab()));
+            const bool last = from < 45.0f;
+            const int leg = last ? 20000 : std::clamp(int(500.0f * from / speed), 1500, 10000);
+            std::printf("x11-traveller: some %.0f units from the portal; on for %d ms\n", from, leg);
+            Hold(x, "w", 500, 0);
+            for (const long long stop = Now() + leg; Now() < stop && !PointerShown(x);)
+                Sleep(250);
             if (PointerShown(x))
                 return true;
-            const PATCH v = Find(x.Grab(), IsPortalViolet, true);
+            Hold(x, "d", 30, 2500);
+            if (PointerShown(x))
+                return true;
+            const PATCH v = PortalSeen(x.Grab());
             if (v.Pixels < 30) {
-                // Lost from sight (passed by, or hidden): stop and look round again.
-                Hold(x, "d", 30, 3000);
-                if (PointerShown(x))
-                    return true;
                 std::printf("x11-traveller: the portal lost from sight; looking round again\n");
                 break;
             }
-            if (std::fabs(v.X) > 25.0f || std::fabs(v.Y) > 25.0f)
-                Steer(x, st, IsPortalViolet, 20.0f, 30, 3);
-            else
-                Sleep(500);
+            const float gone = from - distance(v);
+            if (gone > 5.0f && !last)
+                speed = std::clamp(0.5f * speed + 0.5f * gone * 1000.0f / float(leg + 1500), 3.0f, 200.0f);
         }
     }
     std::printf("x11-traveller: the ship never came through the portal\n");
