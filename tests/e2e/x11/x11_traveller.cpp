@@ -298,7 +298,7 @@ bool SearchPortal(XSESSION& x, int least)
 bool SteerPortal(XSESSION& x, STEERING& st, float ax, float ay, float tolerance, int tries = 16)
 {
     constexpr int kLeast = 30;
-    const char* last = nullptr;
+    const char* last = nullptr;  // the last hold and its length, undone where it hid the portal
     int lastMs = 0;
     for (int i = 0; i < tries; ++i) {
         PATCH p = PortalSeen(x.Grab());
@@ -334,6 +334,15 @@ bool SteerPortal(XSESSION& x, STEERING& st, float ax, float ay, float tolerance,
     return false;
 }
 
+/// Whether the station (its hull, lit or in shade: blue) shows about the view's middle, where
+/// the ship aimed at the portal would fly into it.
+bool StationInTheWay(const SHOT& s)
+{
+    const BOX b = s.FrameBox(0.0f, 0.0f, 300.0f, 300.0f);
+    const int n = CountIn(s, b, [](RGB c) { return c.B > 100 && c.B > c.R + 50 && c.B > c.G + 40; });
+    return float(n) > 0.08f * float(b.W * b.H);
+}
+
 /// Steers the ship onto the portal and flies at it until the black market shows (a pointer over
 /// a screen of its own). The cockpit is hidden (F4) for the whole view; a short way out from
 /// the dock the station hides less of the sky, and the portal, 350 units from the station,
@@ -353,6 +362,7 @@ bool FlyIntoPortal(XSESSION& x)
     const auto distance = [](const PATCH& v) { return 370.0f * std::sqrt(330.0f / float(std::max(v.Pixels, 1))); };
     float speed = 20.0f;  // units a second at half throttle, learnt leg by leg
     STEERING st;
+    int legs = 0;
     const long long end = Now() + 240000;
     while (Now() < end) {
         if (!SearchPortal(x, 40)) {
@@ -362,13 +372,21 @@ bool FlyIntoPortal(XSESSION& x)
         while (Now() < end) {
             // Held in the reticle's corner until it shows wider than the cross (some 60 units off).
             const bool near = PortalSeen(x.Grab()).Pixels > 12000;
-            if (!SteerPortal(x, st, near ? 0.0f : 40.0f, near ? 0.0f : 40.0f, 12.0f)) {
+            if (!SteerPortal(x, st, near ? 0.0f : 40.0f, near ? 0.0f : 45.0f, near ? 12.0f : 16.0f)) {
                 std::printf("x11-traveller: the portal could not be brought ahead\n");
+                break;
+            }
+            if (!near && StationInTheWay(x.Grab())) {
+                // Round the station: a quarter turn and on a way before looking again.
+                std::printf("x11-traveller: the station is in the way; round it\n");
+                Hold(x, "Right", 3300, 2000);
+                Hold(x, "w", 500, 6000);
+                Hold(x, "d", 30, 2500);
                 break;
             }
             const float from = distance(PortalSeen(x.Grab()));
             const bool last = from < 45.0f;
-            const int leg = last ? 20000 : std::clamp(int(500.0f * from / speed), 1500, 10000);
+            const int leg = last ? 20000 : legs++ == 0 ? 3000 : std::clamp(int(500.0f * from / speed), 1500, 10000);
             std::printf("x11-traveller: some %.0f units from the portal; on for %d ms\n", from, leg);
             Hold(x, "w", 500, 0);
             for (const long long stop = Now() + leg; Now() < stop && !PointerShown(x);)
