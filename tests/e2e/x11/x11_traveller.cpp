@@ -432,6 +432,21 @@ void ClickAt(XSESSION& x, float fx, float fy)
     x.Click(1, 60);
 }
 
+/// The share of the store's cash text (white) that one shot shows and the other does not.
+float CashChanged(const SHOT& a, const SHOT& b)
+{
+    const auto text = [](RGB c) { return std::min({c.R, c.G, c.B}) > 170; };
+    const BOX box = a.FrameBox(kStoreCash[0], kStoreCash[1], 300.0f, 50.0f);
+    int either = 0, differ = 0;
+    for (int y = box.Y; y < box.Y + box.H; ++y)
+        for (int x = box.X; x < box.X + box.W; ++x) {
+            const bool p = text(a.At(x, y)), q = text(b.At(x, y));
+            either += p || q ? 1 : 0;
+            differ += p != q ? 1 : 0;
+        }
+    return either > 0 ? float(differ) / float(either) : 0.0f;
+}
+
 /// In a store: each product window clicked in turn until the store's cash drops (the product
 /// went into the cart); BUY. True when something was bought.
 bool BuyOne(XSESSION& x, XPILOT& p)
@@ -440,9 +455,9 @@ bool BuyOne(XSESSION& x, XPILOT& p)
     for (int slot = 0; slot < 6; ++slot) {
         ClickAt(x, kStoreSlots[slot][0] + kSlotSize[0] / 2, kStoreSlots[slot][1] - kSlotSize[1] / 2);
         Sleep(1200);
-        const float cash = Changed(store, x.Grab(), kStoreCash[0], kStoreCash[1], 300.0f, 50.0f);
+        const float cash = CashChanged(store, x.Grab());
         std::printf("x11-traveller: product %d clicked: %.2f of the cash changed\n", slot + 1, cash);
-        if (cash > 0.02f) {
+        if (cash > 0.2f) {
             p.Keep("cart");
             ClickAt(x, kStoreBuy[0], kStoreBuy[1]);
             Sleep(2500);
