@@ -6,13 +6,13 @@
 //   x11-traveller WINDOW COMMAND [ARGS]
 //
 // Commands:
-//   portal             looks round for the black-market portal's violet, steers the ship onto it
-//                      and flies through until the black market fills the screen
-//   market STORE       in the black market (STORE 0-2 from the left: station weapons, ship
-//                      weapons, countermeasures): the store opened by a click, each product
-//                      tried in turn until one goes into the cart (the store's cash drops),
-//                      BUY; the money the game shows has changed when the market's EXIT is
-//                      clicked and the ship is back in space
+//   black-market STORE the cockpit hidden (F4), out from the dock and round for the portal's
+//                      violet, round the station where it stands between, the portal flown at
+//                      in legs until the black market fills the screen; there store STORE
+//                      (0-2: station weapons, ship weapons, countermeasures) opened by a click,
+//                      each product tried in turn until one goes into the cart (the store's cash
+//                      drops; with no money only those sold on the store's credit do), BUY; the
+//                      market's EXIT back to space, where the money the HUD shows has changed
 //   site               the letter (R G B Y) of the site the ship is at, off the HUD's indicator
 //   jump LETTER        flies straight on until the HUD says the hyperjump is enabled, opens that
 //                      company's list with its key, picks the first corner with 1 and waits for
@@ -432,11 +432,12 @@ void ClickAt(XSESSION& x, float fx, float fy)
     x.Click(1, 60);
 }
 
-/// The share of the store's cash text (white) that one shot shows and the other does not.
+/// The share of the store's cash (its upper line's white text, above "million") that one shot
+/// shows and the other does not.
 float CashChanged(const SHOT& a, const SHOT& b)
 {
     const auto text = [](RGB c) { return std::min({c.R, c.G, c.B}) > 170; };
-    const BOX box = a.FrameBox(kStoreCash[0], kStoreCash[1], 300.0f, 50.0f);
+    const BOX box = a.FrameBox(kStoreCash[0], kStoreCash[1] + 15.0f, 300.0f, 26.0f);
     int either = 0, differ = 0;
     for (int y = box.Y; y < box.Y + box.H; ++y)
         for (int x = box.X; x < box.X + box.W; ++x) {
