@@ -28,7 +28,7 @@
 //                      scenarios)
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
-// for the portal to $TRAVEL_LOOKS when that is set.
+// round the ship for the station to $TRAVEL_LOOKS when that is set.
 
 #include <algorithm>
 #include <cmath>
