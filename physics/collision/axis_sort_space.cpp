@@ -522,7 +522,8 @@ void McdAxisSortSpace::MinUp(int k, Endpoint* e, bool skipStamped)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value < e->value) {
-        if ((KindOf(p) == kMax) & Meets(s, p)) {
+        const bool meets = Meets(s, p);  // both tests taken, one branch
+        if ((KindOf(p) == kMax) & meets) {
             const int x = Owner(p);
             if (x != self && !(skipStamped && stamps_[x] == stamp_))
                 PairEnds(std::min(self, x), std::max(self, x));
@@ -541,7 +542,8 @@ void McdAxisSortSpace::MinDown(int k, Endpoint* e, const MeReal* skipAbove)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value >= e->value) {
-        if ((KindOf(p) == kMax) & Meets(s, p)) {
+        const bool meets = Meets(s, p);  // both tests taken, one branch
+        if ((KindOf(p) == kMax) & meets) {
             const int x = Owner(p);
             // The max endpoint that follows will pass X's min when that lies above the new max.
             if (x != self) {
@@ -565,7 +567,8 @@ void McdAxisSortSpace::MaxUp(int k, Endpoint* e, const MeReal* skipBelow)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value <= e->value) {
-        if ((KindOf(p) == kMin) & Meets(s, p)) {
+        const bool meets = Meets(s, p);  // both tests taken, one branch
+        if ((KindOf(p) == kMin) & meets) {
             const int x = Owner(p);
             // The min endpoint that follows will pass X's max when that lies below the new min.
             if (x != self) {
@@ -589,7 +592,8 @@ void McdAxisSortSpace::MaxDown(int k, Endpoint* e, bool skipStamped)
     const int self = Owner(e);
     const Beyond s = BeyondOf(boxes_[self], axisMask_, k);
     while (!IsSentinel(p) && p->value > e->value) {
-        if ((KindOf(p) == kMin) & Meets(s, p)) {
+        const bool meets = Meets(s, p);  // both tests taken, one branch
+        if ((KindOf(p) == kMin) & meets) {
             const int x = Owner(p);
             if (x != self && !(skipStamped && stamps_[x] == stamp_))
                 PairEnds(std::min(self, x), std::max(self, x));

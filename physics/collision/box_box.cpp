@@ -157,6 +157,21 @@ struct RelativePose {
         t = d[0] * c0 + d[1] * c1 + d[2] * c2;
     }
 
+    // Box 2's face separations, lane j: |R_j . t| - e1 . A_j - e2_j, summed in the order of
+    // the scalar expressions, from the columns of R and A (R's rows transposed).
+    Lanes BoxTwoFaces(Lanes e1, Lanes e2) const
+    {
+        const Lanes zero = {0, 0, 0, 0};
+        const Lanes lo01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+        const Lanes hi01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const Lanes lo2 = __builtin_shufflevector(r[2], zero, 0, 4, 1, 5);
+        const Lanes hi2 = __builtin_shufflevector(r[2], zero, 2, 6, 3, 7);
+        const Lanes c0 = __builtin_shufflevector(lo01, lo2, 0, 1, 4, 5);
+        const Lanes c1 = __builtin_shufflevector(lo01, lo2, 2, 3, 6, 7);
+        const Lanes c2 = __builtin_shufflevector(hi01, hi2, 0, 1, 4, 5);
+        return Abs(c0 * t[0] + c1 * t[1] + c2 * t[2]) - (e1[0] * Abs(c0) + e1[1] * Abs(c1) + e1[2] * Abs(c2)) - e2;
+    }
+
     void Store(MeReal R[4][4], MeReal A[3][4]) const
     {
 #pragma GCC unroll 3
@@ -250,7 +265,7 @@ inline Lanes Sqrt(Lanes v)
 // and, for each j, the edge axes a_i x b_j are worked for all i at once (a lane per i), each
 // with the products and sums of the scalar expressions in their order.
 bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr R,
-                    const MeReal (*A)[4], Lanes faces)
+                    const MeReal (*A)[4], Lanes faces, Lanes faces2)
 {
     const MeReal* t = R[3];
     MeReal best = -FLT_MAX, bestFace = -FLT_MAX;
@@ -260,7 +275,8 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
 
     // A face axis with s >= 0 settles the outcome: the best separation is at least s, so the
     // pair makes no contacts whatever the other axes say. Its answer is that axis. Box 1's
-    // separations `faces` are |t| - e1 - (e2_0 A_0 + e2_1 A_1 + e2_2 A_2), lane by lane.
+    // separations `faces` are |t| - e1 - (e2_0 A_0 + e2_1 A_1 + e2_2 A_2), lane by lane, box
+    // 2's `faces2` |R_j . t| - e1 . A_j - e2_j.
     #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const MeReal s = faces[i];
@@ -273,8 +289,7 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     }
     #pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
-        const MeReal s = std::fabs(R[j][0] * t[0] + R[j][1] * t[1] + R[j][2] * t[2]) -
-                         (e1[0] * A[j][0] + e1[1] * A[j][1] + e1[2] * A[j][2]) - e2[j];
+        const MeReal s = faces2[j];
         if (s > tolerance)
             return false;
         if (s >= 0)
@@ -303,7 +318,9 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     Lanes raws[3], sines[3];
     const MeReal bar = bestFace + tolerance;
     const Lanes barSq = {bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f, bar * bar * 1.0001f};
-    IntLanes open[3];
+    // The open axes as bits, axis (i, j) at bit 4 j + i.
+    unsigned open = 0;
+    const IntLanes tryAll = tolerance >= 0 ? IntLanes{0, 0, 0, 0} : IntLanes{-1, -1, -1, -1};
 #pragma GCC unroll 3
     for (int j = 0; j < 3; ++j) {
         const int j1 = kNext[j], j2 = kLast[j];
@@ -316,11 +333,15 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
         const IntLanes valid = (sine2 > minSine2) & used;
         const IntLanes loses = (raw <= 0) & ((raw <= bar) | (raw * raw > barSq * sine2));
         // With a negative tolerance a losing axis may still separate: every one is tried.
-        open[j] = tolerance >= 0 ? valid & ~loses : valid;
+        const IntLanes opens = valid & (~loses | tryAll);
+#if defined(__SSE__) || defined(__x86_64__)
+        open |= unsigned(_mm_movemask_ps(std::bit_cast<Lanes>(opens))) << (4 * j);
+#else
+        open |= unsigned((opens[0] & 1) | (opens[1] & 2) | (opens[2] & 4)) << (4 * j);
+#endif
         raws[j] = raw, sines[j] = sine2;
     }
-    const IntLanes anyOpen = open[0] | open[1] | open[2];
-    if (!(anyOpen[0] | anyOpen[1] | anyOpen[2]))
+    if (!open)
         return Answer(out, best, kind, ia, ib);
     MeReal winner = bar;
     bool crossWon = false;
@@ -328,7 +349,7 @@ bool SeparatingAxis(Axis* out, MeReal tolerance, const MeReal e1[3], const MeRea
     for (int i = 0; i < 3; ++i) {
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
-            if (!open[j][i])
+            if (!(open & 1u << (4 * j + i)))
                 continue;
             const MeReal raw = raws[j][i], sine2 = sines[j][i];
             // s = raw / length < 0 beats a bar below it: raw^2 < bar^2 sine2, compared so
@@ -493,6 +514,35 @@ inline int ClipSide(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, 
     return m;
 }
 
+// `ClipSide` on the face's four corners, the four edges' crossings worked in lanes (each
+// lane's arithmetic that of the scalar step; a lane whose edge does not cross is computed and
+// overwritten) and the points written without branches. `ox`, `oy` need room for six.
+template <int A, bool Neg>
+inline int ClipCorners(MeReal* ox, MeReal* oy, const MeReal* ix, const MeReal* iy, MeReal limit)
+{
+    const Lanes qx = Load(ix), qy = Load(iy);
+    const Lanes qc = A == 0 ? qx : qy;
+    const Lanes dq = (Neg ? -qc : qc) - limit;
+    // Edge k runs from corner k - 1 (corner 3 for k = 0) to corner k.
+    const Lanes px = __builtin_shufflevector(qx, qx, 3, 0, 1, 2), py = __builtin_shufflevector(qy, qy, 3, 0, 1, 2);
+    const Lanes dp = __builtin_shufflevector(dq, dq, 3, 0, 1, 2);
+    const Lanes u = dp / (dp - dq);
+    const Lanes cx = px + u * (qx - px), cy = py + u * (qy - py);
+    const IntLanes crosses = ((dp < 0) & (dq > 0)) | ((dp > 0) & (dq < 0));
+    const IntLanes inside = dq <= 0;
+    int m = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        ox[m] = cx[k];
+        oy[m] = cy[k];
+        m += crosses[k] & 1;
+        ox[m] = qx[k];
+        oy[m] = qy[k];
+        m += inside[k] & 1;
+    }
+    return m;
+}
+
 // `ClipIncidentFace` in the reference face's plane: the incident face is clipped in two
 // coordinates (x along axis k + 1, y along k + 2 of the reference frame) and each corner's
 // third coordinate z comes from its place on the incident face's plane. `x`, `y`, `z` get
@@ -536,6 +586,16 @@ int ClipIncidentFacePlanar(MeReal* x, MeReal* y, MeReal* z, const MeReal er[3], 
     MeReal* tx = x;
     MeReal* ty = y;
     int n = 4;
+    if (cuts) {
+        switch (__builtin_ctz(cuts)) {
+        case 0: n = ClipCorners<0, false>(tx, ty, fx, fy, hx); break;
+        case 1: n = ClipCorners<0, true>(tx, ty, fx, fy, hx); break;
+        case 2: n = ClipCorners<1, false>(tx, ty, fx, fy, hy); break;
+        default: n = ClipCorners<1, true>(tx, ty, fx, fy, hy); break;
+        }
+        cuts &= cuts - 1;
+        fx = x, fy = y, tx = bx, ty = by;
+    }
     for (; cuts && n > 0; cuts &= cuts - 1) {
         switch (__builtin_ctz(cuts)) {
         case 0: n = ClipSide<0, false>(tx, ty, fx, fy, n, hx); break;
@@ -613,6 +673,28 @@ inline MeReal PlaneMeasure(MeReal ax, MeReal ay, MeReal bx, MeReal by, MeReal px
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
+// The places r < 12 whose point is similar to point c's (as `similar` in `PolygonCull`
+// tells, the differences taken r minus c), as bits; rows of four lanes at once, the third
+// only for more than eight points.
+inline unsigned SimilarPlaces(const MeReal* rx, const MeReal* ry, const MeReal* rh, int c, int count)
+{
+    const MeReal cx = rx[c], cy = ry[c], cz = rh[c];
+    unsigned bits = 0;
+#pragma GCC unroll 3
+    for (int v = 0; v < 3; ++v) {
+        if (v == 2 && count <= 8)
+            break;
+        const Lanes dx = Load(rx + 4 * v) - cx, dy = Load(ry + 4 * v) - cy, dz = Load(rh + 4 * v) - cz;
+        const IntLanes hit = dx * dx + dy * dy + dz * dz < 0.0001f;
+#if defined(__SSE__) || defined(__x86_64__)
+        bits |= unsigned(_mm_movemask_ps(std::bit_cast<Lanes>(hit))) << (4 * v);
+#else
+        bits |= unsigned((hit[0] & 1) | (hit[1] & 2) | (hit[2] & 4) | (hit[3] & 8)) << (4 * v);
+#endif
+    }
+    return bits;
+}
+
 // `McdContactCull` for the points of a clipped incident face, taken straight from the
 // polygon. The culling feeds its points to a hull with the deepest first; a convex, ordered
 // polygon's points all lie on that hull, so each point's place in the ring is its place in
@@ -642,16 +724,24 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         return -1;
     // Each point's place; the points in place order (rx, ry, rh) and the place of each
     // candidate in the culling's order (the deepest swapped to the front).
-    int place[kFaceMax + 1], at[kFaceMax + 1];
-    MeReal rx[kFaceMax + 1], ry[kFaceMax + 1], rh[kFaceMax + 1], area[kFaceMax + 1];
+    // rx, ry, rh have room for three rows of four lanes (zeros past the points).
+    int at[kFaceMax + 1];
+    alignas(16) MeReal rx[12] = {}, ry[12] = {}, rh[12] = {};
+    MeReal area[kFaceMax + 1];
     // Candidate k of the culling is point k, but for the deepest (candidate 0) and point 0
     // (candidate `deepest`), which swap.
     const int forward = twiceArea > 0 ? 1 : count - 1;
     for (int r = 0, i = deepest; r < count; ++r, i = i + forward < count ? i + forward : i + forward - count) {
         at[r] = i;
         rx[r] = x[i], ry[r] = y[i], rh[r] = h[i];
-        place[i == 0 ? deepest : (i == deepest ? 0 : i)] = r;
     }
+    // The place of candidate k, worked out rather than looked up: its point's steps from the
+    // deepest in the ring's direction.
+    auto place = [=](int k) {
+        const int point = k == 0 ? deepest : (k == deepest ? 0 : k);
+        const int steps = forward == 1 ? point - deepest : deepest - point;
+        return steps < 0 ? steps + count : steps;
+    };
     auto similar = [&](int a, int b) {
         const MeReal dx = rx[a] - rx[b], dy = ry[a] - ry[b], dz = rh[a] - rh[b];
         return dx * dx + dy * dy + dz * dz < 0.0001f;
@@ -673,16 +763,16 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
             area[r] = measure(prevOf(r), r, nextOf(r));
     };
     int i = 1;
-    while (i < count && similar(0, place[i]))
+    while (i < count && similar(0, place(i)))
         ++i;
     if (i == count)
         return 1;
-    const int second = place[i++];
+    const int second = place(i++);
     ring |= 1u << second;
     ++size;
     if (maxCount > 2) {
         for (; i < count; ++i) {
-            const int c = place[i];
+            const int c = place(i);
             const MeReal s = measure(0, second, c);
             if (s > 0.0001f || s < -0.0001f) {
                 if ((s > 0) != (second < c))
@@ -696,16 +786,13 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
         }
     }
     for (; i < count; ++i) {
-        const int c = place[i];
+        const int c = place(i);
         const int prev = prevOf(c), next = nextOf(c);
         // Outside the edge it splits, or inside the hull and dropped.
         const MeReal outside = measure(prev, next, c);
         if (!(outside < 0))
             continue;
-        bool near = false;
-        for (unsigned m = ring; m; m &= m - 1)
-            near |= similar(__builtin_ctz(m), c);
-        if (near)
+        if (SimilarPlaces(rx, ry, rh, c, count) & ring)
             continue;
         // The areas of c and its neighbours; c's measure (prev, c, next) is the one just taken
         // with two points swapped, which negates it exactly.
@@ -738,6 +825,12 @@ int PolygonCull(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, co
 }
 
 }  // namespace
+
+int McdBoxBoxCullPolygon(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, const MeReal* separation,
+                         int count, int maxCount)
+{
+    return count < 1 || count > kFaceMax + 1 || maxCount < 1 ? -1 : PolygonCull(keep, x, y, h, separation, count, maxCount);
+}
 
 void MeMatrix4InvertRigid(MeReal out[4][4], MeConstMatrix4Ptr m)
 {
@@ -997,12 +1090,12 @@ int FaceContacts(McdIntersectResult* result, const Axis& axis, MeConstMatrix4Ptr
         for (int m = 0; m < 3; ++m)
             q[m] += lift * n[m];
         McdContact& c = result->contacts[0];
-        c = McdContact{};
         TransformByRows(c.position, t1, q);
         for (int m = 0; m < 3; ++m)
             c.normal[m] = result->normal[m];
         c.separation = axis.separation;
         c.dims = AxisDims(axis, pose);
+        c.element1 = c.element2 = nullptr;
         result->contactCount = 1;
         return 1;
     }
@@ -1054,7 +1147,8 @@ int McdBoxBoxIntersect(McdModelPair* pair, McdIntersectResult* result)
     relative.Store(pose, A);
 
     Axis axis;
-    if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A, faces))
+    const Lanes e2v = {e2[0], e2[1], e2[2], 0};
+    if (!SeparatingAxis(&axis, tolerance, e1, e2, pose, A, faces, relative.BoxTwoFaces(e1v, e2v)))
         return NoContact(result);
     result->contactCount = 0;
     if (axis.kind == 0) {

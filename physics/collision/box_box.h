@@ -29,6 +29,14 @@ void McdBoxBoxGatherPoints(McdPointCursor* cursor, MeConstMatrix4Ptr pose, const
 /// points). The intersect falls back to it when the chosen axis's own patch is empty.
 void McdBoxBoxGatherPatch(McdPointCursor* cursor, MeConstMatrix4Ptr pose, const MeReal e1[3], const MeReal e2[3]);
 
+/// The culling the face contacts use on a clipped incident face: a convex polygon of
+/// 1-10 corners in order (either way round) with plane coordinates x, y, heights h along the
+/// normal +z and separations. `keep` gets the places of at most maxCount survivors, the
+/// deepest first, then counter-clockwise. They are the contacts `McdContactCull` keeps of
+/// candidates at (x, y, h) with normal +z; -1 when the polygon is too thin to order.
+int McdBoxBoxCullPolygon(int* keep, const MeReal* x, const MeReal* y, const MeReal* h, const MeReal* separation,
+                         int count, int maxCount);
+
 /// Forwarders to the line-test object.
 bool McdBoxBoxOverlapTest(MeReal* separation, MeReal normal[3], MeReal* support, MeI16* dims, MeReal tolerance,
                           const MeReal e1[3], const MeReal e2[3], MeConstMatrix4Ptr pose);

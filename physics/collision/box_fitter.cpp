@@ -186,6 +186,10 @@ const Corners* Gather(CxBoxFitScratch* s, int which, const int* indices, int cou
         }
     }
     g->points = n;
+    // An odd count gets a copy of corner 0 behind it, so pairs of corners fill the list: the
+    // copy ties with corner 0 and never comes first.
+    if (n % 2)
+        _mm_storeu_ps(g->corner + 4 * n, _mm_loadu_ps(g->corner));
     return g;
 }
 
@@ -252,14 +256,19 @@ __attribute__((target("avx"))) inline __m256 ProjectPair(const float* corners, _
                          _mm256_mul_ps(_mm256_shuffle_ps(p, p, 0xaa), AZ));
 }
 
-__attribute__((target("avx"))) void RefitPairs(const Corners* s, __m128 ax, __m128 ay, __m128 az, __m128* result)
+// The whole refit two corners a step: even corners in the low half, odd ones in the high half
+// (an odd count ends on the copy of corner 0), each half keeping its first strictly largest and
+// smallest projection, then the halves merged, the lower index winning a tie. The result is
+// the one-at-a-time scan's to the bit.
+__attribute__((target("avx"))) void RefitPairs(const Corners* s, __m128 ax, __m128 ay, __m128 az, Frame* f,
+                                               Extremes* x)
 {
     const int n = s->points;
     const __m256 AX = _mm256_set_m128(ax, ax), AY = _mm256_set_m128(ay, ay), AZ = _mm256_set_m128(az, az);
     __m256 hi = ProjectPair(s->corner, AX, AY, AZ), lo = hi;
     __m256 index = _mm256_setr_ps(0, 0, 0, 0, 1, 1, 1, 1), hiIndex = index, loIndex = index;
     const __m256 two = _mm256_set1_ps(2.0f);
-    for (int i = 2; i + 1 < n; i += 2) {
+    for (int i = 2; i < n; i += 2) {
         const __m256 v = ProjectPair(s->corner + 4 * i, AX, AY, AZ);
         index = _mm256_add_ps(index, two);
         const __m256 gt = _mm256_cmp_ps(v, hi, _CMP_GT_OQ), lt = _mm256_cmp_ps(v, lo, _CMP_LT_OQ);
@@ -268,14 +277,26 @@ __attribute__((target("avx"))) void RefitPairs(const Corners* s, __m128 ax, __m1
         hiIndex = _mm256_or_ps(_mm256_and_ps(gt, index), _mm256_andnot_ps(gt, hiIndex));
         loIndex = _mm256_or_ps(_mm256_and_ps(lt, index), _mm256_andnot_ps(lt, loIndex));
     }
-    result[0] = _mm256_castps256_ps128(hi);
-    result[1] = _mm256_castps256_ps128(lo);
-    result[2] = _mm256_castps256_ps128(hiIndex);
-    result[3] = _mm256_castps256_ps128(loIndex);
-    result[4] = _mm256_extractf128_ps(hi, 1);
-    result[5] = _mm256_extractf128_ps(lo, 1);
-    result[6] = _mm256_extractf128_ps(hiIndex, 1);
-    result[7] = _mm256_extractf128_ps(loIndex, 1);
+    // Odd half (b) into even half (a).
+    const __m128 aHi = _mm256_castps256_ps128(hi), bHi = _mm256_extractf128_ps(hi, 1);
+    const __m128 aLo = _mm256_castps256_ps128(lo), bLo = _mm256_extractf128_ps(lo, 1);
+    const __m128 aHiIndex = _mm256_castps256_ps128(hiIndex), bHiIndex = _mm256_extractf128_ps(hiIndex, 1);
+    const __m128 aLoIndex = _mm256_castps256_ps128(loIndex), bLoIndex = _mm256_extractf128_ps(loIndex, 1);
+    const __m128 takeHi =
+        _mm_or_ps(_mm_cmpgt_ps(bHi, aHi), _mm_and_ps(_mm_cmpeq_ps(bHi, aHi), _mm_cmplt_ps(bHiIndex, aHiIndex)));
+    const __m128 takeLo =
+        _mm_or_ps(_mm_cmplt_ps(bLo, aLo), _mm_and_ps(_mm_cmpeq_ps(bLo, aLo), _mm_cmplt_ps(bLoIndex, aLoIndex)));
+    const __m128 high = Select(takeHi, bHi, aHi), low = Select(takeLo, bLo, aLo);
+    alignas(16) int hiAt[4], loAt[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(hiAt), _mm_cvttps_epi32(Select(takeHi, bHiIndex, aHiIndex)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(loAt), _mm_cvttps_epi32(Select(takeLo, bLoIndex, aLoIndex)));
+    for (int k = 0; k < 3; ++k) {
+        x->hi[k] = hiAt[k];
+        x->lo[k] = loAt[k];
+    }
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    f->ext = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(high, low), magnitude), _mm_set1_ps(0.5f));
+    f->mid = _mm_add_ps(low, f->ext);
     _mm256_zeroupper();
 }
 
@@ -304,15 +325,8 @@ void Refit(const Corners* s, Frame* f, Extremes* x)
     __m128 ax = f->axis[0], ay = f->axis[1], az = f->axis[2], unused = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(ax, ay, az, unused);  // ax = (axis 0 x, axis 1 x, axis 2 x), ...
     const int n = s->points;
-    if (haveAvx && n > 6) {
-        __m128 r[8];
-        RefitPairs(s, ax, ay, az, r);
-        Run even{r[0], r[1], _mm_cvttps_epi32(r[2]), _mm_cvttps_epi32(r[3])};
-        const Run odd{r[4], r[5], _mm_cvttps_epi32(r[6]), _mm_cvttps_epi32(r[7])};
-        RunMerge(&even, odd);
-        if (n % 2)
-            RunAdd(&even, Project(s, n - 1, ax, ay, az), _mm_set1_epi32(n - 1));
-        Settle(even, f, x);
+    if (haveAvx) {
+        RefitPairs(s, ax, ay, az, f, x);
         return;
     }
     Run even, odd;
@@ -749,7 +763,7 @@ CxBoxFitScratch* CxBoxFitScratchCreate(const CxTriangleMesh* mesh)
         return nullptr;
     }
     for (Corners& g : s->set) {
-        g.corner = RawArray<MeReal>(4 * static_cast<std::size_t>(ids));
+        g.corner = RawArray<MeReal>(4 * static_cast<std::size_t>(ids) + 4);
         if (!g.corner) {
             CxBoxFitScratchDestroy(s);
             return nullptr;

@@ -131,7 +131,7 @@ void CxTriangleMeshTreeRelease(CxTriangleMeshTree* tree)
         MeMemoryAPI.destroy(tree->segmentBlock);
     tree->nodes = nullptr;
     tree->rectSpheres = nullptr;
-    tree->segmentNodes = nullptr;
+    tree->segmentPairs = nullptr;
     tree->segmentBlock = nullptr;
     tree->nodeCount = 0;
 }
@@ -377,35 +377,4 @@ int CxObbOverlap(const CxOrientedBox* a, MeConstMatrix4Ptr ta, const CxOrientedB
         }
     }
     return 0;
-}
-
-const CxSegmentNode* CxTriangleMeshTreeSegmentNodes(CxTriangleMeshTree* tree)
-{
-    if (tree->segmentNodes || !tree->nodes || tree->nodeCount <= 0)
-        return tree->segmentNodes;
-    // 16 bytes of slack to align the layouts for vector loads.
-    void* block = MeMemoryAPI.create(sizeof(CxSegmentNode) * static_cast<std::size_t>(tree->nodeCount) + 16);
-    if (!block)
-        return nullptr;
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
-    CxSegmentNode* layouts = reinterpret_cast<CxSegmentNode*>(static_cast<char*>(block) + (16 - at % 16) % 16);
-    for (int i = 0; i < tree->nodeCount; ++i) {
-        const CxTriangleMeshTreeNode& node = tree->nodes[i];
-        const CxOrientedBox& b = node.box;
-        CxSegmentNode& out = layouts[i];
-        for (int j = 0; j < 3; ++j) {
-            for (int k = 0; k < 3; ++k)
-                out.column[j][k] = b.axis[k][j];
-            out.column[j][3] = 0;
-            out.centre[j] = b.centre[j];
-            out.ext[j] = b.ext[j];
-        }
-        out.centre[3] = 2e-6f * (std::fabs(b.centre[0]) + std::fabs(b.centre[1]) + std::fabs(b.centre[2]));
-        out.ext[3] = 1 + b.ext[0];
-        out.right = node.right ? static_cast<int>(node.right - tree->nodes) : -1;
-        out.triangle = node.triangle;
-    }
-    tree->segmentBlock = block;
-    tree->segmentNodes = layouts;
-    return layouts;
 }

@@ -23,17 +23,8 @@ struct CxRectSphere {
     MeReal radius = 0;
 };
 
-/// A node's box laid out for segment tests, one per node in node order: the axes as columns
-/// (lane k of column j is component j of axis k; lane 3 zero), the centre, whose lane 3 is
-/// 2e-6 (|c0| + |c1| + |c2|), and the half extents, whose lane 3 is 1 + ext[0]; then the right
-/// child's node index (-1 for a leaf; the left child is the next node) and the triangle.
-struct alignas(16) CxSegmentNode {
-    MeReal column[3][4];
-    MeReal centre[4];
-    MeReal ext[4];
-    int right;
-    int triangle;
-};
+/// The segment walk's copy of a tree (triangle_mesh_segment.cpp).
+struct CxSegmentPair;
 
 struct CxTriangleMeshTree {
     CxTriangleMesh* mesh = nullptr;
@@ -44,10 +35,10 @@ struct CxTriangleMeshTree {
     int depth = 0;      ///< nodes on the longest root-to-leaf path
     /// One per node, kept apart so the walks read compact nodes; null unless the tree option > 0.
     CxRectSphere* rectSpheres = nullptr;
-    /// One per node, made by the first segment query (`CxTriangleMeshTreeSegmentNodes`), so a
-    /// mesh never walked by a segment does not pay for them; null until then.
-    CxSegmentNode* segmentNodes = nullptr;
-    void* segmentBlock = nullptr;  ///< the block `segmentNodes` lies in
+    /// The segment walk's copy of the boxes, made by the first segment query, so a mesh never
+    /// walked by a segment does not pay for it; null until then.
+    CxSegmentPair* segmentPairs = nullptr;
+    void* segmentBlock = nullptr;  ///< the block `segmentPairs` lies in
 };
 
 /// Sets the mesh and allocates its 2n - 1 nodes (and their rectangle-sphere volumes in the long
@@ -56,11 +47,8 @@ struct CxTriangleMeshTree {
 CxTriangleMeshTreeNode* CxTriangleMeshTreeAllocNodes(CxTriangleMeshTree* tree, CxTriangleMesh* mesh);
 /// Builds the whole tree over triangles 0..n-1. Returns 1, 0 without nodes or on failure.
 int CxTriangleMeshTreeBuild(CxTriangleMeshTree* tree);
-/// Frees the node array, the segment-test layouts and the volumes.
+/// Frees the node array, the segment walk's copy and the volumes.
 void CxTriangleMeshTreeRelease(CxTriangleMeshTree* tree);
-/// The segment-test layouts of a built tree's nodes, made on the first call (the tree must
-/// not change afterwards); null without nodes or on allocation failure.
-const CxSegmentNode* CxTriangleMeshTreeSegmentNodes(CxTriangleMeshTree* tree);
 
 /// Splits `indices[0..count)` in place, stably, into a left part (returned count) and a right
 /// part that follows it; `scratch` and `mids` hold `count` entries. Both parts are non-empty for

@@ -62,8 +62,12 @@ void ClampFinish(float* x, const float* lo, const float* hi, int np)
 
 }  // namespace
 
-int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* hi, int maxIterations)
+int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* hi, int maxIterations,
+                MeU32* warm)
 {
+    const MeU32 guess = warm ? *warm : 0;
+    if (warm)
+        *warm = 0;
     const int np = m->np;
     float* x = m->x;
     keaPoolPushMark();
@@ -101,47 +105,21 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
     }
     for (int i = 0; i < np; ++i)
         state[i] = x[i] < lo[i] ? 1 : (x[i] > hi[i] ? 2 : 0);
+    // States packed 2 bits a row (partitions of up to 16 rows).
+    auto pack = [&]() {
+        MeU32 packed = 0;
+        for (int i = 0; i < np; ++i)
+            packed |= static_cast<MeU32>(state[i]) << (2 * i);
+        return packed;
+    };
+    const MeU32 coldStates = np <= 16 ? pack() : 0;
     bool haveSaved1 = false, haveSaved2 = false, fallback = false;
     int keptRows = 0;
     std::fill(w, w + np, 0.0f);
     int counter = 0;
     int result = 0;
-    for (;;) {
-        const bool repeated = (haveSaved1 && std::equal(state, state + np, saved1)) ||
-                              (haveSaved2 && std::equal(state, state + np, saved2));
-        bool switchToFallback = false;
-        if (repeated) {
-            if (fallback) {
-                ClampFinish(x, lo, hi, np);
-                result = -counter;
-                break;
-            }
-            switchToFallback = true;
-        } else if (!fallback && counter >= 10) {
-            switchToFallback = true;
-        }
-        if (switchToFallback) {
-            for (int i = 0; i < np; ++i)
-                order[i] = i;
-            std::sort(order, order + np, [m](int a, int c) {
-                const float da = m->getDiagonal(a), dc = m->getDiagonal(c);
-                return da != dc ? da > dc : a < c;
-            });
-            keptRows = 0;
-            while (keptRows < np && m->getDiagonal(order[keptRows]) > 3 * m->getEpsilon())
-                ++keptRows;
-            haveSaved1 = haveSaved2 = false;
-            fallback = true;
-        }
-        if (counter % 10 == 0) {
-            std::copy(state, state + np, saved1);
-            haveSaved1 = true;
-        }
-        if (counter % 3 == 0) {
-            std::copy(state, state + np, saved2);
-            haveSaved2 = true;
-        }
-
+    // x and w for the current states (the clamped rows at their bounds, the free rows' w zero).
+    auto solveClamped = [&]() {
         int nc = 0;
         for (int i = 0; i < np; ++i) {
             if (state[i] != 0) {
@@ -202,18 +180,78 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
             }
             MeProfileEndSectionFn("ppt");
         }
+    };
+    auto wants = [&](int i) {
+        if (state[i] == 0)
+            return x[i] < lo[i] ? 1 : (x[i] > hi[i] ? 2 : 0);
+        if (state[i] == 1 && w[i] < -ResidualTolerance)
+            return 0;
+        if (state[i] == 2 && w[i] > ResidualTolerance)
+            return 0;
+        return state[i];
+    };
+    // A kept state vector is tried first: when every row keeps its state under it, x and w
+    // satisfy the complementarity conditions the pivoting stops on, so x is the answer; when
+    // any row would change, the solve starts over from the states of x0.
+    bool tryGuess = guess != 0 && guess != coldStates && np <= 16 && !keaIntermediateIsOpen();
+    for (int i = 0; i < np && tryGuess; ++i) {
+        state[i] = static_cast<int>((guess >> (2 * i)) & 3u);
+        tryGuess = state[i] == 0 || (state[i] == 1 && lo[i] > -Infinite) || (state[i] == 2 && hi[i] < Infinite);
+    }
+    if (tryGuess) {
+        solveClamped();
+        bool holds = true;
+        for (int i = 0; i < np && holds; ++i)
+            holds = wants(i) == state[i];
+        if (holds) {
+            *warm = guess;
+            keaPoolPopMark();
+            return 0;
+        }
+        std::fill(w, w + np, 0.0f);
+    }
+    for (int i = 0; i < np; ++i)
+        state[i] = x0[i] < lo[i] ? 1 : (x0[i] > hi[i] ? 2 : 0);
+    for (;;) {
+        const bool repeated = (haveSaved1 && std::equal(state, state + np, saved1)) ||
+                              (haveSaved2 && std::equal(state, state + np, saved2));
+        bool switchToFallback = false;
+        if (repeated) {
+            if (fallback) {
+                ClampFinish(x, lo, hi, np);
+                result = -counter;
+                break;
+            }
+            switchToFallback = true;
+        } else if (!fallback && counter >= 10) {
+            switchToFallback = true;
+        }
+        if (switchToFallback) {
+            for (int i = 0; i < np; ++i)
+                order[i] = i;
+            std::sort(order, order + np, [m](int a, int c) {
+                const float da = m->getDiagonal(a), dc = m->getDiagonal(c);
+                return da != dc ? da > dc : a < c;
+            });
+            keptRows = 0;
+            while (keptRows < np && m->getDiagonal(order[keptRows]) > 3 * m->getEpsilon())
+                ++keptRows;
+            haveSaved1 = haveSaved2 = false;
+            fallback = true;
+        }
+        if (counter % 10 == 0) {
+            std::copy(state, state + np, saved1);
+            haveSaved1 = true;
+        }
+        if (counter % 3 == 0) {
+            std::copy(state, state + np, saved2);
+            haveSaved2 = true;
+        }
+
+        solveClamped();
         keaIntermediateFloats("X", x, np);
         keaIntermediateFloats("w", w, np);
 
-        auto wants = [&](int i) {
-            if (state[i] == 0)
-                return x[i] < lo[i] ? 1 : (x[i] > hi[i] ? 2 : 0);
-            if (state[i] == 1 && w[i] < -ResidualTolerance)
-                return 0;
-            if (state[i] == 2 && w[i] > ResidualTolerance)
-                return 0;
-            return state[i];
-        };
         bool changed = false;
         if (!fallback) {
             for (int i = 0; i < np; ++i) {
@@ -234,6 +272,8 @@ int keaLCPSolve(keaLCPMatrix* m, const float* b, const float* lo, const float* h
             }
         }
         if (!changed) {
+            if (warm && np <= 16)
+                *warm = pack();
             result = counter;
             break;
         }

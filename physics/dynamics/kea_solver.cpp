@@ -1327,7 +1327,24 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                         keaIntermediateFloats("lo", k.lo + rowBase, np);
                         keaIntermediateFloats("hi", k.hi + rowBase, np);
                         keaIntermediateInt("max_iterations", params.max_iterations);
-                        const int used = keaLCPSolve(matrix, rhs, k.lo + rowBase, k.hi + rowBase, params.max_iterations);
+                        // A partition of the same constraint shapes between the same bodies as the
+                        // last one at its index starts from the states that solved that one.
+                        keaWarmEntry* kept = nullptr;
+                        unsigned long long key = 0;
+                        if (params.warmStates && p < params.warmStates->count && np <= 16) {
+                            kept = params.warmStates->entries + p;
+                            key = static_cast<unsigned long long>(nRows);
+                            for (int j = conBase; j < conBase + nCon; ++j)
+                                for (const int v : {k.Jbody[2 * j], k.Jbody[2 * j + 1], k.Jsize[j]})
+                                    key = (key ^ static_cast<unsigned>(v)) * 0x100000001b3ull;
+                        }
+                        MeU32 states = kept && kept->key == key ? kept->states : 0;
+                        const int used = keaLCPSolve(matrix, rhs, k.lo + rowBase, k.hi + rowBase, params.max_iterations,
+                                                     kept ? &states : nullptr);
+                        if (kept) {
+                            kept->key = key;
+                            kept->states = states;
+                        }
                         lastStats.iterations += used < 0 ? -used : used;
                         lastStats.partitions += 1;
                         lastStats.largestRows = std::max(lastStats.largestRows, nRows);

@@ -96,8 +96,12 @@ public:
 
 /// Box LCP: finds x with A x = b + w, lo <= x <= hi, w >= 0 where x = lo, w <= 0 where x = hi
 /// and w = 0 between. Returns the pivoting iterations used, negated when it stopped on a
-/// repeated state; x is left in the matrix's `x` array. A must be factorised.
-int keaLCPSolve(keaLCPMatrix* matrix, const float* b, const float* lo, const float* hi, int maxIterations);
+/// repeated state; x is left in the matrix's `x` array. A must be factorised. `warm` (null:
+/// none), for up to 16 rows: in, packed states (2 bits a row, 0: none) tried before pivoting,
+/// taken when no row's state changes under them; out, the states that solved it (0 when x0 lay
+/// within the bounds or the solve ended on a repeat or the iteration limit).
+int keaLCPSolve(keaLCPMatrix* matrix, const float* b, const float* lo, const float* hi, int maxIterations,
+                MeU32* warm = nullptr);
 
 /// Bytes of per-body solver scratch for `bodyCount` bodies (taken ahead of the partitions).
 int keaBodyScratchSize(int bodyCount);

@@ -72,6 +72,18 @@ struct keaConstraints {
     int* Jbody = nullptr;  ///< two body indices per constraint (-1: the world)
 };
 
+/// Pivoting states of small partitions kept from one step to the next, one entry per
+/// partition index: a key of the partition's constraints (their bodies and row counts) and
+/// the packed states (2 bits a row) that solved it (see keaLCPSolve).
+struct keaWarmEntry {
+    unsigned long long key = 0;
+    MeU32 states = 0;
+};
+struct keaWarmStates {
+    keaWarmEntry* entries = nullptr;
+    int count = 0;
+};
+
 /// Solver variants.
 inline constexpr int keaVariantX87 = 1;
 inline constexpr int keaVariantSSE = 2;
@@ -86,6 +98,7 @@ struct keaParams {
     int cpu_resources = keaVariantX87;
     keaDebug debug;
     struct keaSparseCache* sparseCache = nullptr;  ///< the world's plans of large partitions (null: none)
+    keaWarmStates* warmStates = nullptr;  ///< the world's kept pivoting states (null: every solve starts cold)
 };
 
 /// Index of (Jacobian row, column) in `Jstore`.

@@ -45,6 +45,7 @@ void Release(MdtWorld* w)
         w->sparseCache->clear();
         MeMemoryAPI.destroy(w->sparseCache);
     }
+    Free(w->warmStates.entries);
     FreeAligned(w->solverBodies);
     FreeAligned(w->stepTransforms);
     MeFixedPoolDestroy(&w->bodyPool);
@@ -158,6 +159,9 @@ MdtWorld* MdtWorldCreate(int maxBodies, int maxConstraints)
     if (void* cache = ok ? CreateZeroed(sizeof(keaSparseCache)) : nullptr)
         w->sparseCache = new (cache) keaSparseCache();
     ok = ok && w->sparseCache;
+    w->warmStates.entries = static_cast<keaWarmEntry*>(CreateZeroed(nb * sizeof(keaWarmEntry)));
+    w->warmStates.count = maxBodies;
+    ok = ok && w->warmStates.entries;
     if (!ok) {
         Release(w);
         return nullptr;
@@ -228,5 +232,6 @@ void* MdtWorldFillSolverParams(MdtWorld* world, unsigned maxRows, MeReal stepsiz
     out->cpu_resources = world->solverVariant;
     out->debug = world->solverDebug;
     out->sparseCache = world->sparseCache;
+    out->warmStates = &world->warmStates;
     return out->memory;
 }

@@ -79,6 +79,7 @@ struct MdtWorld {
     const char* version;
     MdtStepScratch stepScratch;
     struct keaSparseCache* sparseCache;  ///< orderings of large partitions kept between steps
+    keaWarmStates warmStates;  ///< pivoting states of small partitions kept between steps
 };
 
 using MdtWorldID = MdtWorld*;

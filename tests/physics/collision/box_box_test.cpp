@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "physics/collision/box_box.h"
+#include "physics/collision/contact_cull.h"
 
 #include "tests/physics/collision/pair_test_support.h"
 
@@ -539,4 +540,62 @@ TEST_F(PairTest, DeepOverlapsSeparateByTheReportedDepthAlongTheNormal)
             break;
     }
     EXPECT_GT(deep, 1000);
+}
+
+// The face contacts' own culling of a clipped polygon keeps, to the bit and in the same
+// order, the contacts the general culling keeps of the same points: convex polygons of 1-10
+// corners either way round, some corners close to similar (0.004-0.016 apart), at budgets 1-6.
+TEST(BoxBoxCull, PolygonCullKeepsWhatTheGeneralCullingKeeps)
+{
+    MeRandomSeed(5151);
+    const MeReal up[3] = {0, 0, 1};
+    int compared = 0, dropped = 0, culled = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int count = 1 + trial % 10, maxCount = 1 + (trial / 10) % 6;
+        const float radius[2] = {Uniform(0.2f, 2), Uniform(0.2f, 2)}, turn = Uniform(0, 6.3f);
+        const float cx = Uniform(-1, 1), cy = Uniform(-1, 1), sx = Uniform(-0.05f, 0.05f), sy = Uniform(-0.05f, 0.05f);
+        float gaps[10], wide = 0, close = 0, angle = Uniform(0, 6.3f);
+        for (int k = 0; k < count; ++k) {
+            gaps[k] = Uniform(0, 1) < 0.3f ? -Uniform(0.004f, 0.016f) / std::max(radius[0], radius[1])
+                                           : Uniform(0.3f, 1.5f);
+            (gaps[k] < 0 ? close : wide) += std::fabs(gaps[k]);
+        }
+        MeReal x[10], y[10], h[10], sep[10];
+        McdContact candidates[10], out[10];
+        const bool clockwise = trial % 3 == 0;
+        for (int k = 0; k < count; ++k) {
+            const float a = radius[0] * std::cos(angle), b = radius[1] * std::sin(angle);
+            const int at = clockwise ? count - 1 - k : k;
+            x[at] = cx + a * std::cos(turn) - b * std::sin(turn);
+            y[at] = cy + a * std::sin(turn) + b * std::cos(turn);
+            h[at] = sx * x[at] + sy * y[at] + Uniform(-0.002f, 0.002f);
+            sep[at] = Uniform(-0.05f, -0.001f);
+            // Once round at most, so the polygon stays convex.
+            angle += gaps[k] < 0 ? -gaps[k] : gaps[k] * (6.2f - close) / wide;
+        }
+        for (int k = 0; k < count; ++k) {
+            candidates[k] = McdContact{};
+            candidates[k].position[0] = x[k], candidates[k].position[1] = y[k], candidates[k].position[2] = h[k];
+            candidates[k].normal[2] = 1;
+            candidates[k].separation = sep[k];
+        }
+        int keep[10];
+        const int n = McdBoxBoxCullPolygon(keep, x, y, h, sep, count, maxCount);
+        const int expected = McdContactCull(up, candidates, count, out, maxCount, 0);
+        if (n < 0)
+            continue;
+        ++compared;
+        dropped += expected < std::min(count, maxCount);
+        culled += count > maxCount;
+        ASSERT_EQ(n, expected) << trial;
+        for (int j = 0; j < n; ++j) {
+            const int k = keep[j];
+            EXPECT_TRUE(out[j].position[0] == x[k] && out[j].position[1] == y[k] && out[j].position[2] == h[k] &&
+                        out[j].separation == sep[k])
+                << trial << " contact " << j;
+        }
+    }
+    EXPECT_GT(compared, 15000);
+    EXPECT_GT(dropped, 1000);
+    EXPECT_GT(culled, 5000);
 }

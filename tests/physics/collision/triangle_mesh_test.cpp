@@ -951,4 +951,75 @@ TEST_F(MeshSegmentTest, NearestOfStackedTrianglesAndEndPointRule)
     McdGeometryDestroy(g);
 }
 
+// Of equally near triangles the walk reports the one whose leaf comes last in the tree's node
+// order (the order a left-first walk meets them), however the walk's copy lays the nodes out:
+// every face of a grid is also there with its winding reversed (the same crossing, the normal
+// negated), and segments cross the flat grid on its seams, where neighbours tie as well.
+TEST_F(MeshSegmentTest, TiesGoToTheLastLeafInNodeOrder)
+{
+    MeRandomSeed(77);
+    for (const MeReal roughness : {0.0f, 0.4f}) {
+        MeshData data = Grid(24, roughness);
+        const size_t faces = data.triangles.size();
+        for (size_t i = 0; i < faces; ++i) {  // every other face added reversed first
+            const auto f = data.triangles[i];
+            data.triangles.push_back({f[0], f[2], f[1]});
+            if (i % 2)
+                std::swap(data.triangles[i], data.triangles.back());
+        }
+        McdGeometryID g = data.Make(framework, 16);
+        ASSERT_EQ(McdTriangleMeshBuild(g), 1);
+        const CxTriangleMesh* m = static_cast<CxTriangleMesh*>(g);
+        MeMatrix4 t;
+        McdModelID model = roughness > 0 ? PlacedModel(g, t, 1.0f, -2.0f, 0.5f) : McdModelCreate(g);
+        if (roughness == 0) {
+            colltest::Identity(t);
+            McdModelSetTransformPtr(model, t);
+        }
+        int normals[2] = {0, 0};
+        for (int trial = 0; trial < 1500; ++trial) {
+            MeReal a[3] = {Uniform(0, 24), Uniform(0, 24), 1.5f}, b[3] = {Uniform(0, 24), Uniform(0, 24), -1};
+            if (trial % 2) {  // down a seam: an edge line, a diagonal or a corner
+                a[0] = b[0] = std::floor(a[0]) + (trial % 4 == 1 ? 0.5f : 0);
+                a[1] = b[1] = trial % 8 == 1 ? a[0] : std::floor(a[1]);
+            }
+            MeReal p0[3], p1[3];
+            meshtest::ToWorld(t, a, p0);
+            meshtest::ToWorld(t, b, p1);
+            // The leaves in node order; a later crossing at the same t replaces an earlier one.
+            const MeReal d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const MeReal L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            MeReal tBest = 2.0f;
+            McdLineSegIntersectResult expected, fast;
+            for (int node = 0; node < m->tree->nodeCount; ++node) {
+                const int i = m->tree->nodes[node].triangle;
+                if (i < 0)
+                    continue;
+                MeReal w[3][3], n[3];
+                for (int c = 0; c < 3; ++c)
+                    meshtest::ToWorld(t, m->triangles[i].v[c], w[c]);
+                for (int j = 0; j < 3; ++j)
+                    n[j] = m->normals[3 * i] * t[0][j] + m->normals[3 * i + 1] * t[1][j] + m->normals[3 * i + 2] * t[2][j];
+                CxSegmentTriangle(w[0], w[1], w[2], n, p0, d, L, &tBest, &expected);
+            }
+            const int found = McdTriangleMeshLineSegment(model, p0, p1, &fast);
+            ASSERT_EQ(found, tBest < 1.0f ? 1 : 0) << "trial " << trial;
+            if (!found)
+                continue;
+            EXPECT_EQ(fast.distance, expected.distance) << "trial " << trial;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(fast.position[k], expected.position[k]) << "trial " << trial;
+                // The two windings' normals are opposite: near is the same triangle.
+                EXPECT_NEAR(fast.normal[k], expected.normal[k], 1e-5f) << "trial " << trial;
+            }
+            ++normals[fast.normal[0] * t[2][0] + fast.normal[1] * t[2][1] + fast.normal[2] * t[2][2] > 0];
+        }
+        // Both windings are reported, so neither comes first everywhere.
+        EXPECT_GT(normals[0], 100);
+        EXPECT_GT(normals[1], 100);
+        McdModelDestroy(model);
+        McdGeometryDestroy(g);
+    }
+}
+
 }  // namespace

@@ -438,3 +438,96 @@ TEST(KeaLCP, SmallFixedSizesGiveTheGeneralPathsBits)
         EXPECT_EQ(rhs[0], rhs[1]) << "size " << size;
     }
 }
+
+TEST(KeaLCP, KeptStatesGiveTheColdAnswerOrFallBackToIt)
+{
+    // Each system is solved cold, then from the states that solved it (which must hold at once
+    // and give the same bits), from those states after the right-hand side moved (a held guess
+    // satisfies the conditions, so it agrees with the cold answer within the solver's residual;
+    // a guess that fails gives the cold answer's bits), and from a wrong guess (which must fall
+    // back and pivot exactly as the cold solve).
+    MeRandomSeed(901);
+    PoolMemory memory;
+    int held = 0, moved = 0, fellBack = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 2 + trial % 14;
+        std::vector<double> G(n * n);
+        for (double& g : G)
+            g = Uniform(-1, 1);
+        std::vector<float> A(n * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                double s = i == j ? 0.2 + n : 0.0;
+                for (int k = 0; k < n; ++k)
+                    s += G[i * n + k] * G[j * n + k];
+                A[i * n + j] = static_cast<float>(s);
+            }
+        const int np = (n + 3) & ~3;
+        std::vector<float> b(np, 0.0f), lo(np, 0.0f), hi(np, 0.0f);
+        for (int i = 0; i < n; ++i) {
+            b[i] = Uniform(-3 * n, 3 * n);
+            lo[i] = i % 3 == 0 ? 0.0f : (i % 5 == 4 ? -1e20f : Uniform(-2, 0));
+            hi[i] = i % 3 == 0 || i % 5 == 4 ? 1e20f : Uniform(0, 2);
+        }
+        // One solve on a freshly factorised matrix (no columns cached); x, states out, result.
+        auto solve = [&](const std::vector<float>& rhs, MeU32 guess, std::vector<float>& x, MeU32& out) {
+            keaPoolInit(memory.block.data(), static_cast<int>(memory.block.size() * sizeof(float)));
+            keaLCPMatrix_PcSparse_x86 m;
+            EXPECT_TRUE(m.allocate(n));
+            m.epsilon = 0.01f;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    m.A[i * m.np + j] = A[i * n + j];
+            for (int i = n; i < m.np; ++i)
+                m.A[i * m.np + i] = 1;
+            m.setEnvelope();
+            m.factorize();
+            out = guess;
+            const int used = keaLCPSolve(&m, rhs.data(), lo.data(), hi.data(), 10, &out);
+            x.assign(m.x, m.x + np);
+            return used;
+        };
+        std::vector<float> cold, warm;
+        MeU32 states = 0, out = 0;
+        const int coldUsed = solve(b, 0, cold, states);
+        if (states == 0 || coldUsed == 0)
+            continue;
+        ASSERT_EQ(solve(b, states, warm, out), 0) << "trial " << trial;
+        EXPECT_EQ(out, states);
+        ASSERT_EQ(warm, cold) << "trial " << trial;
+        ++held;
+
+        std::vector<float> b2 = b;
+        for (int i = 0; i < n; ++i)
+            b2[i] += Uniform(-0.05f, 0.05f) * n;
+        std::vector<float> cold2;
+        MeU32 coldStates2 = 0;
+        solve(b2, 0, cold2, coldStates2);
+        solve(b2, states, warm, out);
+        moved += out == states;
+        if (out == states && coldStates2 != states) {
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(warm[i], cold2[i], 2e-3 * (1 + std::fabs(cold2[i]))) << "trial " << trial << " row " << i;
+        } else {
+            EXPECT_EQ(out, coldStates2);
+            EXPECT_EQ(warm, cold2) << "trial " << trial;
+        }
+
+        // Every clamped row at its other bound where it has one, else freed.
+        MeU32 wrong = 0;
+        for (int i = 0; i < n; ++i) {
+            const MeU32 s = (states >> (2 * i)) & 3u;
+            wrong |= (s == 0 ? 0u : (s == 1 && hi[i] < 1e20f ? 2u : 0u)) << (2 * i);
+        }
+        if (wrong == 0)
+            continue;
+        MeU32 fallbackOut = 0;
+        ASSERT_EQ(solve(b, wrong, warm, fallbackOut), coldUsed) << "trial " << trial;
+        EXPECT_EQ(fallbackOut, states);
+        EXPECT_EQ(warm, cold) << "trial " << trial;
+        ++fellBack;
+    }
+    EXPECT_GT(held, 40);
+    EXPECT_GT(moved, 10);
+    EXPECT_GT(fellBack, 30);
+}

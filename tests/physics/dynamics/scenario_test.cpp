@@ -2,6 +2,7 @@
 
 #include "dynamics_test_util.h"
 #include "physics/dynamics/kea_cpu.h"
+#include "physics/dynamics/kea_solver.h"
 
 #include <gtest/gtest.h>
 
@@ -460,4 +461,48 @@ TEST(Scenario, LongRunIsRepeatableBitForBit)
     // Golden values: a change here means the arithmetic of the step changed.
     EXPECT_EQ(scalar, 0xfc4a6e2354dae453ull);
     EXPECT_EQ(sse, 0x5e8fd454baf17075ull);
+}
+
+TEST(Scenario, SlidingBoxesKeepTheirPivotingStatesAndTheColdTrajectory)
+{
+    // Boxes sliding and spinning at saturated friction in a world that keeps each partition's
+    // pivoting states and in one that starts every solve cold: the kept states save the
+    // pivoting, and a held guess meets the conditions the pivoting stops on, so the two agree.
+    Quiet quiet;
+    MdtWorld* worlds[2] = {MdtWorldCreate(8, 64), MdtWorldCreate(8, 64)};
+    worlds[1]->warmStates.count = 0;
+    std::vector<MdtBody*> boxes[2];
+    std::vector<Ground> grounds[2];
+    int iterations[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        MdtWorldSetGravity(worlds[side], 0, -g, 0);
+        grounds[side].reserve(6);
+        for (int i = 0; i < 6; ++i) {
+            MdtBody* b = MakeBody(worlds[side], 1 + 0.3f * i, 3.0f * i, 0.499f, 0);
+            MdtBodySetLinearVelocity(b, 4 + i * 0.5f, 0, i * 0.3f - 1);
+            MdtBodySetAngularVelocity(b, 0, 0.5f * (i % 3) - 0.5f, 0);
+            boxes[side].push_back(b);
+            MdtContactParams& cp = grounds[side].emplace_back(worlds[side], b).params;
+            MdtContactParamsSetType(&cp, 2);
+            MdtContactParamsSetFriction(&cp, 1 + 0.5f * i);
+        }
+    }
+    for (int step = 0; step < 90; ++step)
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < 6; ++i)
+                grounds[side][i].Box(boxes[side][i], 0.5f, 0.5f, 0.5f);
+            MdtWorldStep(worlds[side], h);
+            iterations[side] += keaLastSolveStats().iterations;
+        }
+    EXPECT_GT(iterations[1], 200);
+    EXPECT_LT(iterations[0], iterations[1] / 4);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_GT(boxes[0][i]->comTM[3][0] - 3.0f * i, 1.0f) << "box " << i;  // it slid
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(boxes[0][i]->comTM[3][k], boxes[1][i]->comTM[3][k], 1e-4f) << "box " << i;
+            EXPECT_NEAR(boxes[0][i]->kea.vel[k], boxes[1][i]->kea.vel[k], 1e-4f) << "box " << i;
+        }
+    }
+    for (MdtWorld* w : worlds)
+        MdtWorldDestroy(w);
 }
