@@ -339,7 +339,8 @@ bool SteerPortal(XSESSION& x, STEERING& st, float ax, float ay, float tolerance,
 bool StationInTheWay(const SHOT& s)
 {
     const BOX b = s.FrameBox(0.0f, 0.0f, 300.0f, 300.0f);
-    const int n = CountIn(s, b, [](RGB c) { return c.B > 100 && c.B > c.R + 50 && c.B > c.G + 40; });
+    // Not the portal's own violet (as red as blue), which fills the middle close by.
+    const int n = CountIn(s, b, [](RGB c) { return c.B > 100 && c.B > c.R + 50 && c.B > c.G + 40 && c.R < c.G + 30; });
     return float(n) > 0.08f * float(b.W * b.H);
 }
 
