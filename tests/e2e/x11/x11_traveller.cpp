@@ -377,7 +377,8 @@ bool FlyIntoPortal(XSESSION& x)
                 std::printf("x11-traveller: the portal could not be brought ahead\n");
                 break;
             }
-            if (!near && StationInTheWay(x.Grab())) {
+            // The station stands 350 units from the portal: only from afar can it be between.
+            if (PortalSeen(x.Grab()).Pixels < 1100 && StationInTheWay(x.Grab())) {
                 // Round the station: a quarter turn and on a way before looking again.
                 std::printf("x11-traveller: the station is in the way; round it\n");
                 Hold(x, "Right", 3300, 2000);
