@@ -460,7 +460,7 @@ bool BuyOne(XSESSION& x, XPILOT& p)
         Sleep(1200);
         const float cash = CashChanged(store, x.Grab());
         std::printf("x11-traveller: product %d clicked: %.2f of the cash changed\n", slot + 1, cash);
-        if (cash > 0.2f) {
+        if (cash > 0.1f) {
             p.Keep("cart");
             ClickAt(x, kStoreBuy[0], kStoreBuy[1]);
             Sleep(2500);
