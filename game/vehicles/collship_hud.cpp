@@ -67,7 +67,8 @@ void COLLSHIPHUD::SetWeaponLow(std::uint32_t type, bool low)
 GAMENODE* COLLSHIPHUD::MakeMarker(QNNODE* target, std::uint32_t type, float)
 {
     auto* node = dynamic_cast<GAMENODE*>(target);
-    return node && MarkerManager ? new MARKER(MarkerManager, node, type, 0.0f) : nullptr;
+    // Kinds 0-2 (the ore rocks') blink while the target is between the ranged marker's ranges.
+    return node ? AddMarker(MarkerManager, node, type, 0.0f) : nullptr;
 }
 
 GAMENODE* COLLSHIPHUD::MakeLocator(QNNODE* target, float reach, const float* colour)

@@ -437,7 +437,8 @@ void COLLSHIP::AddOreMarkers()
             continue;
         const std::uint32_t kind = ore->OreKind;
         if (kind < 3)
-            Hud->MakeMarker(ore, kOreMarker[kind], kMarkerSize);
+            if (GAMENODE* marker = Hud->MakeMarker(ore, kOreMarker[kind], kMarkerSize))
+                marker->SetState(NODE_SHOWN, 0, false, true);
         ++added;
     }
     OreMarkersPending = 0;

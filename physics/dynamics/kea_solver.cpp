@@ -88,22 +88,6 @@ struct Blocks {
     int* slot;  // constraintForces record offset (in floats) of the entry
 };
 
-// jm = the entry's J with linear columns times the inverse mass and angular ones times the
-// isotropic inverse inertia (unless jm is null); acc += J . free motion (column by column).
-void ScaleEntry(float* __restrict jm, float* __restrict acc, const float* __restrict J, const BodyData& d)
-{
-    const float im = d.invMass[3], ii = d.invMass[0];
-    for (int col = 0; col < 6; ++col) {
-        const float scale = col < 3 ? im : ii;
-        const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
-        for (int r = 0; r < 4; ++r) {
-            if (jm)
-                jm[col * 4 + r] = J[col * 4 + r] * scale;
-            acc[r] += J[col * 4 + r] * fm;
-        }
-    }
-}
-
 // The entries of one body within one block merged into one: each Jacobian block holds rows of
 // one constraint only, so two entries of the same body in a block have disjoint rows and
 // their element-wise sum is exact. A's blocks then take one product per pair of bodies
@@ -171,9 +155,28 @@ void MergeJacobians(MergedBlocks& m, const Blocks& blk, const float* JM, const f
     }
 }
 
-void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
-                         const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
+// jm = J with its linear columns (the first 12 floats) times im and its angular ones times ii.
+void ScaleColumns(float* __restrict jm, const float* __restrict J, float im, float ii)
 {
+    for (int i = 0; i < 12; ++i)
+        jm[i] = J[i] * im;
+    for (int i = 12; i < 24; ++i)
+        jm[i] = J[i] * ii;
+}
+
+// acc[r] += J's row r . free motion, column by column from column 0.
+void AddFreeMotion(float* __restrict acc, const float* __restrict J, const float* __restrict fm)
+{
+    for (int r = 0; r < 4; ++r)
+        acc[r] = acc[r] + J[r] * fm[0] + J[4 + r] * fm[1] + J[8 + r] * fm[2] + J[12 + r] * fm[4] +
+                 J[16 + r] * fm[5] + J[20 + r] * fm[6];
+}
+
+void CalcJinvMandRHS(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
+                     const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
+{
+    // The block's four row sums run side by side as four lanes, column by column (one form for
+    // both solver paths: written as fixed expressions, the compiler keeps them four lanes wide).
     for (int b = 0; b < nb; ++b) {
         float acc[4] = {0, 0, 0, 0};
         for (int e = 0; e < blk.count[b]; ++e) {
@@ -184,7 +187,11 @@ void CalcJinvMandRHS_x86(float* rhs, float* JM, const keaConstraints& k, int row
                     std::fill(jm, jm + 24, 0.0f);
                 continue;
             }
-            ScaleEntry(jm, acc, Jstore + blk.jofs[b * MaxEntries + e], bd[body]);
+            const float* J = Jstore + blk.jofs[b * MaxEntries + e];
+            const BodyData& d = bd[body];
+            if (jm)
+                ScaleColumns(jm, J, d.invMass[3], d.invMass[0]);
+            AddFreeMotion(acc, J, d.freeMotion);
         }
         for (int r = 0; r < 4; ++r)
             rhs[b * 4 + r] = acc[r];
@@ -226,40 +233,6 @@ void CalculateConstraintForces_x86(const float* lambda, const float* Jstore, kea
 }
 
 #ifdef KEA_HAVE_SSE
-void CalcJinvMandRHS_SSE(float* rhs, float* JM, const keaConstraints& k, int rowBase, const float* Jstore,
-                         const BodyData* bd, const Blocks& blk, int nb, int n, const keaParams& params)
-{
-    for (int b = 0; b < nb; ++b) {
-        __m128 acc = _mm_setzero_ps();
-        for (int e = 0; e < blk.count[b]; ++e) {
-            const int body = blk.body[b * MaxEntries + e];
-            float* jm = JM ? JM + (b * MaxEntries + e) * 24 : nullptr;
-            if (body < 0) {
-                for (int col = 0; jm && col < 6; ++col)
-                    _mm_storeu_ps(jm + col * 4, _mm_setzero_ps());
-                continue;
-            }
-            const float* J = Jstore + blk.jofs[b * MaxEntries + e];
-            const BodyData& d = bd[body];
-            const __m128 im = _mm_set1_ps(d.invMass[3]), ii = _mm_set1_ps(d.invMass[0]);
-            for (int col = 0; col < 6; ++col) {
-                const __m128 j = _mm_loadu_ps(J + col * 4);
-                if (jm)
-                    _mm_storeu_ps(jm + col * 4, _mm_mul_ps(j, col < 3 ? im : ii));
-                const float fm = col < 3 ? d.freeMotion[col] : d.freeMotion[col + 1];
-                acc = _mm_add_ps(acc, _mm_mul_ps(j, _mm_set1_ps(fm)));
-            }
-        }
-        _mm_storeu_ps(rhs + b * 4, acc);
-    }
-    const float h = params.stepsize, gamma = params.gamma;
-    for (int r = 0; r < nb * 4; ++r) {
-        const int g = rowBase + r;
-        const float target = r < n ? (k.c[g] - (k.xgamma[g] + gamma) * k.xi[g] / h) / h : 0.0f;
-        rhs[r] = target - rhs[r];
-    }
-}
-
 void CalculateConstraintForces_SSE(const float* lambda, const float* Jstore, keaBody* const* bodies,
                                    float* forces, const Blocks& blk, int nb)
 {
@@ -288,30 +261,6 @@ void CalculateConstraintForces_SSE(const float* lambda, const float* Jstore, kea
     }
 }
 #endif
-
-// block(r, s) = sum over the 6 columns of jm(r) jj(s), each element summed from column 0 up;
-// the 16 sums run side by side.
-void BlockProduct(float* __restrict block, const float* __restrict jm, const float* __restrict jj)
-{
-#ifdef KEA_HAVE_SSE
-    __m128 cols[6];
-    for (int col = 0; col < 6; ++col)
-        cols[col] = _mm_loadu_ps(jj + col * 4);
-    for (int r = 0; r < 4; ++r) {
-        __m128 acc = _mm_setzero_ps();
-        for (int col = 0; col < 6; ++col)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), cols[col]));
-        _mm_storeu_ps(block + r * 4, acc);
-    }
-#else
-    for (int i = 0; i < 16; ++i)
-        block[i] = 0;
-    for (int col = 0; col < 6; ++col)
-        for (int r = 0; r < 4; ++r)
-            for (int s = 0; s < 4; ++s)
-                block[r * 4 + s] += jm[col * 4 + r] * jj[col * 4 + s];
-#endif
-}
 
 // row[j] -= (l * column[j]) * d for j in [from, to).
 void TrailingUpdate(float* __restrict row, const float* __restrict column, float l, float d, int from, int to)
@@ -380,7 +329,7 @@ void DivideBy(float* v, float d, int from, int to)
 // constraints, and so of up to four bodies, which joins their neighbours in the factor's graph
 // and makes it fill in more (a fifth more factor work on a pyramid of boxes). The entries'
 // Jacobian rows are copied from `Jstore` (real row g of constraint j lies in its Jacobian block
-// g / 4 + j, lane g % 4) and scaled as `calcJinvMandRHS` scales them. False when the pool has
+// g / 4 + j, lane g % 4) and scaled as `CalcJinvMandRHS` scales them. False when the pool has
 // no room.
 bool GroupBlocks(keaBlockEntries* out, const keaConstraints& k, int conBase, int nCon, const float* Jstore,
                  const BodyData* bd)
@@ -634,6 +583,20 @@ bool keaLCPMatrix::allocate(int rowsIn)
     return true;
 }
 
+namespace {
+
+// a[r np + s] += sum over the 6 columns of jm[4 col + r] jj[4 col + s], summed from column 0 up:
+// one 4x4 block of A (rows np apart) from an entry of J M^-1 and one of J.
+void AddBlock(float* __restrict a, int np, const float* __restrict jm, const float* __restrict jj)
+{
+    for (int r = 0; r < 4; ++r, a += np)
+        for (int s = 0; s < 4; ++s)
+            a[s] += 0.0f + jm[r] * jj[s] + jm[4 + r] * jj[4 + s] + jm[8 + r] * jj[8 + s] +
+                    jm[12 + r] * jj[12 + s] + jm[16 + r] * jj[16 + s] + jm[20 + r] * jj[20 + s];
+}
+
+}  // namespace
+
 void keaLCPMatrix_PcSparse_x86::calcJinvMJT(const float* JM, const float* J, const int* counts, const int* bodies,
                                            const int* jofs, const float* slipfactor)
 {
@@ -648,11 +611,8 @@ void keaLCPMatrix_PcSparse_x86::calcJinvMJT(const float* JM, const float* J, con
                 for (int ej = 0; ej < counts[bj]; ++ej) {
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
-                    float block[16];
-                    BlockProduct(block, jm, J + jofs[bj * MaxEntries + ej]);
-                    for (int r = 0; r < 4; ++r)
-                        for (int s = 0; s < 4; ++s)
-                            A[(bi * 4 + r) * np + bj * 4 + s] += block[r * 4 + s];
+                    const float* jj = J + jofs[bj * MaxEntries + ej];
+                    AddBlock(A + bi * 4 * np + bj * 4, np, jm, jj);
                 }
             }
         }
@@ -694,18 +654,7 @@ void keaLCPMatrix_PcSparse_SSE::calcJinvMJT(const float* JM, const float* J, con
                     if (bodies[bj * MaxEntries + ej] != body)
                         continue;
                     const float* jj = J + jofs[bj * MaxEntries + ej];
-                    // Row r of the 4x4 block: sum over the 6 columns of JM[col][r] * J_col,
-                    // added to A's row in one go.
-                    __m128 jCol[6];
-                    for (int col = 0; col < 6; ++col)
-                        jCol[col] = _mm_loadu_ps(jj + col * 4);
-                    for (int r = 0; r < 4; ++r) {
-                        __m128 acc = _mm_setzero_ps();
-                        for (int col = 0; col < 6; ++col)
-                            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(jm[col * 4 + r]), jCol[col]));
-                        float* a = A + (bi * 4 + r) * np + bj * 4;
-                        _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), acc));
-                    }
+                    AddBlock(A + bi * 4 * np + bj * 4, np, jm, jj);
                 }
             }
         }
@@ -1230,13 +1179,10 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
             keaLCPMatrix_PcSparse_x86 scalarMatrix;
             keaLCPMatrix_PcSparse_SSE sseMatrix;
             keaLCPMatrix* matrix = sse ? static_cast<keaLCPMatrix*>(&sseMatrix) : &scalarMatrix;
-            auto calcJinvMandRHS = CalcJinvMandRHS_x86;
             auto calculateForces = CalculateConstraintForces_x86;
 #ifdef KEA_HAVE_SSE
-            if (sse) {
-                calcJinvMandRHS = CalcJinvMandRHS_SSE;
+            if (sse)
                 calculateForces = CalculateConstraintForces_SSE;
-            }
 #endif
             int jrowBase = 0, rowBase = 0, conBase = 0;
             for (int p = 0; p < k.num_partitions; ++p) {
@@ -1302,7 +1248,7 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                                 groupedOk ? ChooseBlocks(entries, grouped, params.sparseCache) : entries;
                             // The groups' blocks carry their own J M^-1: the row storage's is not needed.
                             scaled = &chosen == &entries;
-                            calcJinvMandRHS(rhs, scaled ? JM : nullptr, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                            CalcJinvMandRHS(rhs, scaled ? JM : nullptr, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                             if (scaled) {
                                 MergeJacobians(merged, blk, JM, Jstore, nb);
                                 mergedJacobians = true;
@@ -1312,7 +1258,7 @@ void keaSolve(keaConstraints k, keaBody* const* bodiesIn, int bodyCount, keaPara
                                 keaPoolPopMark();
                         }
                         if (!sparse && !scaled)
-                            calcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
+                            CalcJinvMandRHS(rhs, JM, k, rowBase, Jstore, bd, blk, nb, nRows, params);
                         ok = sparse || matrix->allocate(nRows);
                         if (ok && !sparse && !mergedJacobians)
                             MergeJacobians(merged, blk, JM, Jstore, nb);

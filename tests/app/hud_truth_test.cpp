@@ -1,7 +1,8 @@
 // What the HUDs show in a new game of the program's own set-up, played by scripted keys, checked
 // against the game state they show: the money in both HUDs, the site and target-site indicators
 // with the company colour and emblem, the arrows to the ship and the headquarters, the missile
-// warning, the two throttle arrows, and the markers and arrows of wrecked targets. The player's
+// warning, the two throttle arrows, the markers of the home field's ore rocks, and the markers and
+// arrows of wrecked targets. The player's
 // view and emblem differ from 0 and from each other here, so a HUD left at its first cells is
 // seen.
 
@@ -15,6 +16,7 @@
 #include "game/vehicles/collship.h"
 #include "game/vehicles/collship_hud.h"
 #include "game/vehicles/hud_locator.h"
+#include "game/vehicles/hud_marker.h"
 #include "game/vehicles/missile.h"
 #include "game/vehicles/money_display.h"
 #include "game/vehicles/site_indicator.h"
@@ -24,6 +26,8 @@
 #include "game/world/company_links.h"
 #include "game/world/game_globals.h"
 #include "game/world/item_types.h"
+#include "game/world/natural_object.h"
+#include "game/world/ore_field.h"
 #include "game/play/player_company.h"
 #include "game/world/site.h"
 #include "game/world/station.h"
@@ -246,6 +250,55 @@ TEST_F(HudTruthTest, OneThrottleArrowShowsTheSettingAndTheOtherTheSpeed)
     const float speed = ship->Speed;
     EXPECT_NEAR(ArrowTravel(hud, SHIPHUD::kSpeedArrow),
                 speed * (speed >= 0.0f ? SHIPHUD::kThrottleForward : SHIPHUD::kThrottleReverse), 0.01f);
+}
+
+TEST_F(HudTruthTest, TheFieldsOreRocksAreMarkedOnTheShipHudBlinkingBetweenTheirRanges)
+{
+    COLLSHIP* ship = ShipBesideSuit();
+    ASSERT_NE(ship, nullptr);
+    COLLSHIPHUD* hud = Board();
+    ASSERT_NE(hud, nullptr);
+    // The markers come two a frame after boarding; the ship then set 60 units before an ore rock,
+    // facing it.
+    Steps(10);
+    std::vector<ORE*> ores;
+    for (QNCHILDWALK walk(PlayerCompany->Site()->OreField); QNITEM* child = walk.Advance();)
+        if (auto* ore = dynamic_cast<ORE*>(child))
+            ores.push_back(ore);
+    ASSERT_EQ(ores.size(), OREFIELD::kOrePieces);
+    const std::uint32_t kindMarker[3] = {2, 0, 1};
+    for (ORE* ore : ores) {
+        auto* marker = dynamic_cast<RANGEDMARKER*>(FindMarker(hud->MarkerManager, ore));
+        ASSERT_NE(marker, nullptr) << "every ore rock has a ranged marker";
+        EXPECT_EQ(marker->MarkerKind, kindMarker[ore->OreKind]);
+    }
+    ORE* ahead = ores.front();
+    const QNVEC3 rock = ahead->GetWorldMatrix().Translation();
+    const auto placeBefore = [&](float distance) {
+        ship->SetTransform(Translation(rock.x, rock.y, rock.z - distance));
+        Steps(2);
+    };
+    // Between the near and far ranges the marker blinks; nearer it stays.
+    placeBefore(60.0f);
+    MARKER* marker = FindMarker(hud->MarkerManager, ahead);
+    int shown = 0;
+    for (int i = 0; i < 30; ++i, Step())
+        shown += Shown(marker);
+    EXPECT_GT(shown, 5);
+    EXPECT_LT(shown, 25);
+    placeBefore(30.0f);
+    shown = 0;
+    for (int i = 0; i < 30; ++i, Step())
+        shown += Shown(marker);
+    EXPECT_EQ(shown, 30);
+    QNVEC3 screen;
+    ahead->ProjectToScreen(screen);
+    EXPECT_NEAR(marker->GetLocalMatrix().Translation().x, screen.x, 1.0f);
+    EXPECT_NEAR(marker->GetLocalMatrix().Translation().y, screen.y, 1.0f);
+    // Out of view (behind the ship), no marker shows.
+    ship->SetTransform(Translation(rock.x, rock.y, rock.z + 30.0f));
+    Steps(3);
+    EXPECT_FALSE(Shown(marker));
 }
 
 TEST_F(HudTruthTest, WreckedTargetsLoseTheirMarkersAndArrows)

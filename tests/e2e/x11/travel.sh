@@ -13,11 +13,12 @@
 # black-market portal looked for round it and flown through, the station-weapons store opened by
 # a click, a product put in the cart (the store's cash drops; with no money, one sold on the
 # store's credit), BUY, the market left by its exit and the money on the HUD changed.
-# With "ore" instead of the trip (not yet in the test gate): the ship flown out, the
-# station found again, the chipper selected, a rock of the field beside it flown at and chipped,
-# and the ship on into the ore cloud until the HUD says "Collected" and the ore; the X player gets to
-# the field and fires, but loses the home field's ore pieces (a few pixels from afar, beside the
-# station's own blue) on the way to them and has not yet collected. Each step's wall time is printed in the summary. Exit 77 (skipped) only when no X server can be
+# With "ore" instead of the trip (not yet in the test gate): the chipper selected, the
+# ship flown some 250 units out and turned back to the station by the HUD's locator, a crystal of
+# the home field (small, of the site's ore colour) flown at with the pointer and fired at, and the
+# ship on into the chipped cloud (the HUD's yellow box) until the HUD says "Collected"; the X
+# player finds the station and brings a crystal ahead but fires from too far (a crystal a few
+# pixels across) and has not yet collected. Each step's wall time is printed in the summary. Exit 77 (skipped) only when no X server can be
 # started. A trip that failed is made once more on a fresh server; the second play decides, and
 # the summary names the first play's failures.
 set -uo pipefail

@@ -19,16 +19,19 @@
 //                      the HUD's indicator to show that company's site
 //   sky FILE           the sky around the ship: stars across the view (not black), every way
 //                      the ship turns; the view is saved as FILE (PPM)
-//   ore                Tab to the chipper (the selector at the upper right changes), out from
-//                      the station and round to face it again, the view tilted along the arc
-//                      of the home field until an ore piece (small, of the station's blue, apart
-//                      from the station) shows, that piece flown at and chipped, and the ship on
-//                      into its ore cloud until the HUD's lower line says "Collected" and the ore
-//   blobs              the patches of the station's blue in the canopy's window (for writing
-//                      scenarios)
+//   ore [N]            Tab to the chipper (the selector at the upper right changes), some 250
+//                      units out from the dock and turned back to the station (the HUD's
+//                      locator shows the way), a crystal of the home field (small, of the site's
+//                      ore colour, apart from the station) flown at with the pointer, the chipper
+//                      fired as it closes in, and the ship on into the chipped cloud (the HUD's
+//                      yellow box) until the HUD's lower line says "Collected" and the ore; N
+//                      pieces (1)
+//   marks              the crystals, the HUD's green boxes and the chipped clouds' yellow ones
+//                      in view (for writing scenarios)
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
-// round the ship for the station to $TRAVEL_LOOKS when that is set.
+// round the ship (LookRound) to $TRAVEL_LOOKS when that is set; with $ORE_TRACE set the ore leg
+// prints its turns and keeps every look of its search.
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/x11/x_ore.h"
 #include "tests/e2e/x11/x_pilot.h"
 
 using namespace xplay;
@@ -581,230 +585,6 @@ int Sky(XPILOT& p, const std::string& file)
     return 0;
 }
 
-/// A patch of one colour in the canopy's window: the cells that show it, joined when near.
-struct BLOB {
-    float X = 0, Y = 0;   // middle (frame units, y up)
-    int Count = 0;        // pixels
-    float Width = 0;      // frame units across
-};
-
-/// The station's blue (its lit hull, the ore pieces of the home field) in the canopy's window, in
-/// patches: cells of 6 pixels with 2 or more blue ones, joined within `join` frame units.
-std::vector<BLOB> BlueBlobs(const SHOT& s, float join = 60.0f)
-{
-    std::vector<SPOT> cells;
-    for (const SPOT& c : Spots(s, IsStationBlue, [](RGB) { return false; }, 0, 6, 2))
-        if (std::fabs(c.X) < kWindowX - 10.0f && c.Y < kWindowTop - 10.0f && c.Y > kWindowBottom + 10.0f)
-            cells.push_back(c);
-    std::vector<int> group(cells.size(), -1);
-    int groups = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (group[i] >= 0)
-            continue;
-        group[i] = groups;
-        std::vector<std::size_t> open{i};
-        while (!open.empty()) {
-            const std::size_t k = open.back();
-            open.pop_back();
-            for (std::size_t j = 0; j < cells.size(); ++j)
-                if (group[j] < 0 && Distance(cells[j], cells[k].X, cells[k].Y) < join) {
-                    group[j] = groups;
-                    open.push_back(j);
-                }
-        }
-        ++groups;
-    }
-    std::vector<BLOB> blobs(static_cast<std::size_t>(groups));
-    std::vector<float> lo(blobs.size(), 1e9f), hi(blobs.size(), -1e9f);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        BLOB& b = blobs[std::size_t(group[i])];
-        b.X += cells[i].X * float(cells[i].Count);
-        b.Y += cells[i].Y * float(cells[i].Count);
-        b.Count += cells[i].Count;
-        lo[std::size_t(group[i])] = std::min(lo[std::size_t(group[i])], cells[i].X);
-        hi[std::size_t(group[i])] = std::max(hi[std::size_t(group[i])], cells[i].X);
-    }
-    const float cell = 6.0f / s.Scale();
-    for (std::size_t g = 0; g < blobs.size(); ++g) {
-        blobs[g].X /= float(blobs[g].Count);
-        blobs[g].Y /= float(blobs[g].Count);
-        blobs[g].Width = hi[g] - lo[g] + cell;
-    }
-    return blobs;
-}
-
-/// The blob nearest (x, y) within `reach`, or null.
-const BLOB* NearestBlob(const std::vector<BLOB>& blobs, float x, float y, float reach)
-{
-    const BLOB* best = nullptr;
-    for (const BLOB& b : blobs) {
-        const float d = std::hypot(b.X - x, b.Y - y);
-        if (d < reach && (!best || d < std::hypot(best->X - x, best->Y - y)))
-            best = &b;
-    }
-    return best;
-}
-
-/// Arrow keys in short holds until the blue patch followed from (*bx, *by) shows within
-/// `tolerance` units of (aimX, 0); its last place in (*bx, *by) and its width in *width. False
-/// when it is lost.
-bool SteerBlob(XSESSION& x, STEERING& st, float* bx, float* by, float* width, float aimX, float tolerance,
-               int tries = 16)
-{
-    for (int i = 0; i < tries; ++i) {
-        // A piece a few pixels across may not show in every frame: two looks.
-        std::vector<BLOB> seen;
-        const BLOB* b = nullptr;
-        for (int look = 0; look < 2 && !b; ++look) {
-            if (look > 0)
-                Sleep(500);
-            seen = BlueBlobs(x.Grab());
-            for (const BLOB& c : seen)
-                if (c.Width <= 2.0f * *width + 40.0f && std::hypot(c.X - *bx, c.Y - *by) < 140.0f &&
-                    (!b || std::hypot(c.X - *bx, c.Y - *by) < std::hypot(b->X - *bx, b->Y - *by)))
-                    b = &c;
-        }
-        if (!b)
-            return false;
-        *bx = b->X;
-        *by = b->Y;
-        *width = b->Width;
-        std::printf("x11-traveller: ore piece at %.0f %.0f, %.0f wide\n", *bx, *by, *width);
-        const float ox = *bx - aimX, oy = *by;
-        if (std::fabs(ox) < tolerance && std::fabs(oy) < tolerance)
-            return true;
-        const bool across = std::fabs(ox) >= std::fabs(oy);
-        const float off = across ? ox : oy;
-        // Short of the whole turn: the turn goes on a little after the key is let go.
-        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.4f), 20, 500);
-        const char* key = across ? (off > 0 ? "Right" : "Left") : ((off > 0) == (st.UpSign >= 0) ? "Down" : "Up");
-        Hold(x, key, ms, 1500);
-        const std::vector<BLOB> now = BlueBlobs(x.Grab());
-        const BLOB* q = NearestBlob(now, *bx, *by, 400.0f);
-        if (!q)
-            continue;
-        const float moved = across ? *bx - q->X : *by - q->Y;
-        if (!across && st.UpSign == 0 && std::fabs(moved) > 10.0f)
-            st.UpSign = (std::string(key) == "Down") == (moved > 0) ? 1 : -1;
-        if (std::fabs(moved) > 15.0f && std::fabs(moved) < 400.0f)
-            st.Gain = std::clamp(0.5f * st.Gain + 0.5f * std::fabs(moved) / float(ms), 0.05f, 3.0f);
-    }
-    return false;
-}
-
-/// The station in the view's middle, out from its hull first.
-bool StationAhead(XSESSION& x, STEERING& st)
-{
-    Hold(x, "w", 1000, 7000);
-    Hold(x, "d", 30, 3000);
-    if (!LookRound(x, IsStationBlue, 8, false))
-        return false;
-    return Steer(x, st, IsStationBlue, 40.0f, 8, 24, false);
-}
-
-/// The ship's HUD says "Collected" and the ore on its lower line (20-24 cells of text).
-bool SaysCollected(const SHOT& s)
-{
-    const int cells = Look(s).LowerCells;
-    return cells >= 20 && cells <= 24;
-}
-
-/// From the ship at home: the station found and flown at until an ore piece of the home field
-/// (small, of the station's blue, apart from it) shows; that piece flown at, the chipper fired (it
-/// selected with Tab; its first shot leaves from the left
-/// muzzle, so the piece is held a little left of the middle) and the ship on into the ore cloud
-/// until the HUD says "Collected" and the ore.
-int Ore(XPILOT& p)
-{
-    XSESSION& x = p.X();
-    // The free ship's gun is selected on boarding; Tab steps to the chipper, the next weapon of
-    // the rack (the selector at the upper right shows it).
-    const SHOT gun = x.Grab();
-    Hold(x, "Tab", 40, 1500);
-    if (Changed(gun, x.Grab(), 600.0f, 440.0f, 110.0f, 110.0f) < 0.05f)
-        return Fail(p, "Tab did not change the weapon shown");
-    p.Keep("chipper-selected");
-    STEERING st;
-    long long t = Now();
-    if (!StationAhead(x, st))
-        return Fail(p, "the station is nowhere round the ship");
-    std::printf("x11-traveller: the station ahead (%lld s)\n", (Now() - t) / 1000);
-    p.Keep("station-ahead");
-    float sx = 0, sy = 0;  // the station where it was last seen
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        // The field's rocks stand in an arc through the station's place, 100-200 units from it:
-        // the view tilted away from the station step by step, up, then down past it, until an
-        // ore piece (small, of the station's blue) shows apart from the station.
-        const BLOB* piece = nullptr;
-        std::vector<BLOB> seen;
-        for (int tilt = 0; tilt < 16 && !piece; ++tilt) {
-            seen = BlueBlobs(x.Grab());
-            const BLOB* station = NearestBlob(seen, sx, sy, 120.0f);
-            if (station) {
-                sx = station->X;
-                sy = station->Y;
-            }
-            // Not a part of the station (they stand within some 100 units of its middle).
-            for (const BLOB& b : seen)
-                if (&b != station && b.Width < 30.0f && (!station || std::hypot(b.X - sx, b.Y - sy) > 100.0f) &&
-                    (!piece || std::hypot(b.X, b.Y) < std::hypot(piece->X, piece->Y)))
-                    piece = &b;
-            if (!piece) {
-                Hold(x, tilt < 5 ? "Up" : "Down", tilt == 5 ? 1500 : 300, 1500);
-                if (!station)
-                    sx = sy = 1e6f;
-            }
-        }
-        if (!piece) {
-            std::printf("x11-traveller: no ore piece came into sight\n");
-            Hold(x, "w", 300, 3000);
-            Hold(x, "d", 30, 1000);
-            STEERING again;
-            if (!Steer(x, again, IsStationBlue, 40.0f, 8, 24, false))
-                return Fail(p, "the station was lost");
-            sx = sy = 0;
-            continue;
-        }
-        float bx = piece->X, by = piece->Y, width = piece->Width;
-        std::printf("x11-traveller: an ore piece at %.0f %.0f (%lld s)\n", bx, by, (Now() - t) / 1000);
-        p.Keep("ore-piece");
-        // At it until it shows 40 units wide or more, then held left of the middle.
-        bool held = SteerBlob(x, st, &bx, &by, &width, 0.0f, 25.0f);
-        for (int leg = 0; leg < 30 && held && width < 40.0f; ++leg) {
-            Hold(x, "w", width < 20.0f ? 400 : 200, 2000);
-            Hold(x, "d", 30, 1000);
-            held = SteerBlob(x, st, &bx, &by, &width, 0.0f, 25.0f, 4);
-        }
-        if (held)
-            held = SteerBlob(x, st, &bx, &by, &width, -std::min(60.0f, width), 12.0f, 8);
-        if (!held || width < 40.0f) {
-            std::printf("x11-traveller: the ore piece was lost from sight (%.0f wide)\n", width);
-            sx = sy = 0;
-            continue;
-        }
-        std::printf("x11-traveller: at the ore piece (%lld s)\n", (Now() - t) / 1000);
-        p.Keep("at-ore");
-        Hold(x, "space", 120, 1000);
-        p.Keep("chipped");
-        // Into the cloud on the piece while it lasts.
-        for (const long long end = Now() + 9000; Now() < end;) {
-            Hold(x, "w", 120, 600);
-            if (SaysCollected(x.Grab())) {
-                p.Keep("collected");
-                std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
-                Hold(x, "d", 30, 0);
-                return 0;
-            }
-        }
-        Hold(x, "d", 30, 1000);
-        Hold(x, "s", 500, 2500);
-        Hold(x, "d", 30, 1000);
-        std::printf("x11-traveller: nothing collected from that piece\n");
-        sx = sy = 1e6f;
-    }
-    return Fail(p, "no ore was collected");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -847,10 +627,9 @@ int main(int argc, char** argv)
         return Jump(pilot, target, which == 0);
     }
     if (command == "ore")
-        return Ore(pilot);
-    if (command == "blobs") {
-        for (const BLOB& b : BlueBlobs(x.Grab()))
-            std::printf("%.0f %.0f %d %.0f\n", b.X, b.Y, b.Count, b.Width);
+        return CollectOre(pilot, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+    if (command == "marks") {
+        PrintOreMarks(x.Grab());
         return 0;
     }
     if (command == "sky")

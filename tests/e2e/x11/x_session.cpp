@@ -305,6 +305,20 @@ void XSESSION::MoveTo(int x, int y)
     Flush();
 }
 
+void XSESSION::WarpTo(int x, int y)
+{
+    XWarpPointer(display_, None, root_, 0, 0, 0, 0, x, y);
+    Flush();
+}
+
+void XSESSION::Pointer(int* x, int* y) const
+{
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, root_, &root, &child, x, y, &wx, &wy, &mask);
+}
+
 void XSESSION::MoveBy(int dx, int dy)
 {
     XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);

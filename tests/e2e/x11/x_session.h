@@ -68,6 +68,11 @@ public:
     /// counts once; a hold that is to move the game waits on its time: KeyDown, Sleep, KeyUp).
     void Tap(const char* key, int ms = 20);
     void MoveTo(int x, int y);
+    /// Puts the pointer at (x, y) as a program does (XWarpPointer): no device moves, so a game
+    /// that reads the devices' raw motion should see none.
+    void WarpTo(int x, int y);
+    /// Where the pointer is on the screen.
+    void Pointer(int* x, int* y) const;
     /// Moves the pointer by (dx, dy) pixels (under a captured pointer: relative motion).
     void MoveBy(int dx, int dy);
     void Button(int button, bool down);

@@ -1,0 +1,34 @@
+#pragma once
+// The ore leg of the trip: from aboard the collector ship at home, an ore crystal of the home field
+// chipped and its ore collected. The crystals are found by their colour (the site's ore colour,
+// small patches apart from the station), the station again by the HUD's green locator that rides
+// a ring round the reticle towards it, and a chip by the yellow box the HUD puts on its cloud.
+// The ship is turned with the captured pointer: a move turns it by an angle and the turn stops
+// (the arrow keys' turn carries on after the key).
+
+#include <vector>
+
+#include "tests/e2e/x11/x_pilot.h"
+
+namespace xplay {
+
+/// A patch of one colour (a HUD box, a crystal): its middle (frame units, y up), its size across
+/// and its pixels.
+struct MARK {
+    float X = 0, Y = 0;
+    float Width = 0, Height = 0;
+    int Count = 0;
+};
+
+/// The HUD's green boxes in the view but the locator's (ships' markers, the dock's display).
+std::vector<MARK> OreMarks(const SHOT& shot);
+/// The yellow box the HUD puts on an ore cloud the ship chipped (it blinks: not in every frame).
+std::vector<MARK> CloudMarks(const SHOT& shot);
+
+/// Chips ore rocks and collects their ore until the HUD has said "Collected" `pieces` times;
+/// 0 when it did, 1 (with a screenshot) when not.
+int CollectOre(XPILOT& p, int pieces);
+/// Prints what the ore leg reads off the screen (for writing scenarios).
+void PrintOreMarks(const SHOT& shot);
+
+}  // namespace xplay
