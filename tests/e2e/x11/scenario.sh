@@ -228,8 +228,8 @@ if [ "$depth" = game ]; then
   first_game "Processor and storage" not_played "nothing delivered"
   # Without a cargo port F is refused: "Can't call freighter".
   first_game "Call a freighter" play refuse f 20
-  first_game "Hyperjump" not_played "refused near home only (Fly the ship)"
-  first_game "Raiders and the black market" not_played "played by another scenario"
+  first_game "Hyperjump" not_played "refused near home here (Fly the ship); the jumps: X11Travel"
+  first_game "Raiders and the black market" not_played "the market's purchase: X11Market; no raid is waited for"
   # --- The build store: a product clicked shows its name and price ---
   step_begin "The build store"
   xdotool key F2

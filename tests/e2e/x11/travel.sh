@@ -3,15 +3,17 @@
 # or without a window manager (openbox), input sent as X events (xdotool and the players, through
 # XTest) and the screen read back from the server.
 #
-#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|ore]
+#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore]
 #
 # The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
 # built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown on until the
 # hyperjump opens, a jump to each rival's site in turn by that company's key and 1 (the HUD's
 # indicator names the site), the sky there checked and kept as a picture, and home, its sky
-# checked and kept too. With TRAVEL_MARKET=1 the ship then flies through the black-market
-# portal, a product is bought in a store of the market (the money on the HUD changes) and the
-# market left. With "ore" instead of the trip (not yet in the test gate): the chipper selected, the
+# checked and kept too. With "market" instead of the trip: the ship flown out from the dock, the
+# black-market portal looked for round it and flown through, the station-weapons store opened by
+# a click, a product put in the cart (the store's cash drops; with no money, one sold on the
+# store's credit), BUY, the market left by its exit and the money on the HUD changed.
+# With "ore" instead of the trip (not yet in the test gate): the chipper selected, the
 # ship flown some 250 units out and turned back to the station by the HUD's locator, a crystal of
 # the home field (small, of the site's ore colour) flown at with the pointer and fired at, and the
 # ship on into the chipped cloud (the HUD's yellow box) until the HUD says "Collected"; the X
@@ -110,6 +112,10 @@ export SCENARIO_SHOTS=$shots
 step "new game" new_game
 step "build generator and dock" twice "$player" "$window" suit-build
 step "board the free ship" twice "$player" "$window" board
+if [ "$leg" = market ]; then
+  step "black market: buy and leave" "$traveller" "$window" black-market 0
+  finish
+fi
 if [ "$leg" = ore ]; then
   step "chip a rock and collect its ore" "$traveller" "$window" ore
   finish
@@ -122,9 +128,4 @@ step "jump to the third rival" "$traveller" "$window" jump 3
 step "sky at the third rival's site" sky rival3
 step "jump home" "$traveller" "$window" jump 0
 step "sky at home" sky home
-# The black market through its portal: the portal is looked for over the whole sky, which does
-# not yet find it reliably from where the ship comes home; asked for by TRAVEL_MARKET=1.
-if [ -n "${TRAVEL_MARKET:-}" ]; then
-  step "black market: buy and leave" "$traveller" "$window" black-market 2
-fi
 finish

@@ -6,13 +6,13 @@
 //   x11-traveller WINDOW COMMAND [ARGS]
 //
 // Commands:
-//   portal             looks round for the black-market portal's violet, steers the ship onto it
-//                      and flies through until the black market fills the screen
-//   market STORE       in the black market (STORE 0-2 from the left: station weapons, ship
-//                      weapons, countermeasures): the store opened by a click, each product
-//                      tried in turn until one goes into the cart (the store's cash drops),
-//                      BUY; the money the game shows has changed when the market's EXIT is
-//                      clicked and the ship is back in space
+//   black-market STORE the cockpit hidden (F4), out from the dock and round for the portal's
+//                      violet, round the station where it stands between, the portal flown at
+//                      in legs until the black market fills the screen; there store STORE
+//                      (0-2: station weapons, ship weapons, countermeasures) opened by a click,
+//                      each product tried in turn until one goes into the cart (the store's cash
+//                      drops; with no money only those sold on the store's credit do), BUY; the
+//                      market's EXIT back to space, where the money the HUD shows has changed
 //   site               the letter (R G B Y) of the site the ship is at, off the HUD's indicator
 //   jump LETTER        flies straight on until the HUD says the hyperjump is enabled, opens that
 //                      company's list with its key, picks the first corner with 1 and waits for
@@ -30,8 +30,8 @@
 //                      in view (for writing scenarios)
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
-// for the portal to $TRAVEL_LOOKS when that is set; with $ORE_TRACE set the ore leg prints its
-// turns and keeps every look of its search.
+// round the ship (LookRound) to $TRAVEL_LOOKS when that is set; with $ORE_TRACE set the ore leg
+// prints its turns and keeps every look of its search.
 
 #include <algorithm>
 #include <cmath>
@@ -215,10 +215,20 @@ int StarPixels(const SHOT& s)
     });
 }
 
-/// The money the HUD shows, at the upper right.
+/// The money the HUD shows at the upper right: the share of its text's pixels (orange, red when
+/// in debt; not the stars behind it) that one shot shows and the other does not.
 float MoneyChanged(const SHOT& a, const SHOT& b)
 {
-    return Changed(a, b, 450.0f, 455.0f, 240.0f, 60.0f);
+    const auto text = [](RGB c) { return c.R > 150 && c.G < 170 && c.B < 100 && c.R > c.G + 40; };
+    const BOX box = a.FrameBox(450.0f, 455.0f, 240.0f, 60.0f);
+    int either = 0, differ = 0;
+    for (int y = box.Y; y < box.Y + box.H; ++y)
+        for (int x = box.X; x < box.X + box.W; ++x) {
+            const bool p = text(a.At(x, y)), q = text(b.At(x, y));
+            either += p || q ? 1 : 0;
+            differ += p != q ? 1 : 0;
+        }
+    return either > 0 ? float(differ) / float(either) : 0.0f;
 }
 
 /// The suit's and the ship's HUD hide the pointer; a screen with buttons shows one.
@@ -227,41 +237,180 @@ bool PointerShown(XSESSION& x)
     return x.Cursor().Opaque >= 20;
 }
 
+/// The view with the cockpit hidden (F4): all but the HUD's instruments at the sides.
+constexpr float kOpenX = 520.0f, kOpenTop = 420.0f, kOpenBottom = -420.0f;
+
+/// The portal's violet over the open view.
+PATCH PortalSeen(const SHOT& s)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    s.FramePixel(-kOpenX, kOpenTop, &l, &t);
+    s.FramePixel(kOpenX, kOpenBottom, &r, &b);
+    int n = 0;
+    double sx = 0, sy = 0;
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x)
+            if (IsPortalViolet(s.At(x, y))) {
+                ++n;
+                sx += x;
+                sy += y;
+            }
+    PATCH p;
+    if (n > 0) {
+        p.Pixels = int(float(n) / (s.Scale() * s.Scale()));
+        s.PixelFrame(float(sx / n), float(sy / n), &p.X, &p.Y);
+    }
+    return p;
+}
+
+/// Turns the ship round with an arrow key held, looking all the while, in circles of yaw at the
+/// level it flies and tilted up and down, until the portal's violet shows over `least` square
+/// units; the turn let go and, where it carried the violet out of the view, turned back.
+bool SearchPortal(XSESSION& x, int least)
+{
+    // The tilt before each circle (Up, then Down twice as far, ...) and the circle's length: a
+    // held key turns the ship round in some 14 s.
+    constexpr int kTilts[4] = {0, 1500, -3000, 4500};
+    constexpr int kCircle = 17000;
+    for (int row = 0; row < 4; ++row) {
+        if (row > 0)
+            Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
+        x.KeyDown("Right");
+        bool seen = false;
+        for (const long long end = Now() + kCircle; Now() < end && !seen; Sleep(200))
+            seen = PortalSeen(x.Grab()).Pixels >= least;
+        x.KeyUp("Right");
+        if (!seen)
+            continue;
+        Sleep(1500);
+        for (int back = 0; back < 4; ++back) {
+            const PATCH p = PortalSeen(x.Grab());
+            std::printf("x11-traveller: the portal seen (%d square units at %.0f %.0f)\n", p.Pixels, p.X, p.Y);
+            if (p.Pixels >= least)
+                return true;
+            Hold(x, "Left", 350, 1500);
+        }
+    }
+    return false;
+}
+
+/// Arrow keys in short holds until the portal's violet is within `tolerance` frame units of
+/// (`ax`, `ay`) (Steer over the open view); false when it is lost or never comes there. The
+/// reticle's cross hides the view's middle: the far portal is held beside it, in a corner of the
+/// reticle, brought there up or down first near the cross's arms; one that went behind an arm
+/// is turned back out.
+bool SteerPortal(XSESSION& x, STEERING& st, float ax, float ay, float tolerance, int tries = 16)
+{
+    constexpr int kLeast = 30;
+    const char* last = nullptr;  // the last hold and its length, undone where it hid the portal
+    int lastMs = 0;
+    for (int i = 0; i < tries; ++i) {
+        PATCH p = PortalSeen(x.Grab());
+        for (int back = 0; back < 2 && p.Pixels < kLeast && last; ++back) {
+            const std::string k = last;
+            Hold(x, k == "Left" ? "Right" : k == "Right" ? "Left" : k == "Up" ? "Down" : "Up", std::max(20, lastMs / 3),
+                 1500);
+            p = PortalSeen(x.Grab());
+        }
+        if (p.Pixels < kLeast)
+            return false;
+        std::printf("x11-traveller: steering: %d square units at %.0f %.0f\n", p.Pixels, p.X, p.Y);
+        const float ox = p.X - ax, oy = p.Y - ay;
+        if (std::fabs(ox) < tolerance && std::fabs(oy) < tolerance)
+            return true;
+        const bool nearCross = std::fabs(p.X) < 100.0f && std::fabs(p.Y) < 100.0f;
+        const bool across = std::fabs(oy) < tolerance || (!nearCross && std::fabs(ox) >= std::fabs(oy));
+        const float off = across ? ox : oy;
+        const int ms = std::clamp(int(std::fabs(off) / st.Gain * 0.6f), 20, 900);
+        const char* key = across ? (off > 0 ? "Right" : "Left") : ((off > 0) == (st.UpSign >= 0) ? "Down" : "Up");
+        Hold(x, key, ms, 1500);
+        last = key;
+        lastMs = ms;
+        const PATCH q = PortalSeen(x.Grab());
+        if (q.Pixels < kLeast)
+            continue;
+        const float moved = across ? p.X - q.X : p.Y - q.Y;
+        if (!across && st.UpSign == 0 && std::fabs(moved) > 5.0f)
+            st.UpSign = (std::string(key) == "Down") == (moved > 0) ? 1 : -1;
+        if (std::fabs(moved) > 15.0f)
+            st.Gain = std::clamp(0.5f * st.Gain + 0.5f * std::fabs(moved) / float(ms), 0.05f, 3.0f);
+    }
+    return false;
+}
+
+/// Whether the station (its hull, lit or in shade: blue) shows about the view's middle, where
+/// the ship aimed at the portal would fly into it.
+bool StationInTheWay(const SHOT& s)
+{
+    const BOX b = s.FrameBox(0.0f, 0.0f, 300.0f, 300.0f);
+    // Not the portal's own violet (as red as blue), which fills the middle close by.
+    const int n = CountIn(s, b, [](RGB c) { return c.B > 100 && c.B > c.R + 50 && c.B > c.G + 40 && c.R < c.G + 30; });
+    return float(n) > 0.08f * float(b.W * b.H);
+}
+
 /// Steers the ship onto the portal and flies at it until the black market shows (a pointer over
-/// a screen of its own).
+/// a screen of its own). The cockpit is hidden (F4) for the whole view; a short way out from
+/// the dock the station hides less of the sky, and the portal, 350 units from the station,
+/// shows some 30 pixels across. The ship goes in legs, each some half of the way left (the
+/// violet's area tells the distance), stopped and aimed again before the next.
 bool FlyIntoPortal(XSESSION& x)
 {
-    // Out from the station's hull, which hides half the sky at the dock.
-    Hold(x, "w", 1000, 7000);
-    Hold(x, "d", 30, 3000);
-    if (!LookRound(x, IsPortalViolet, 60)) {
-        std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
+    const SHOT cockpit = x.Grab();
+    Hold(x, "F4", 40, 1000);
+    if (Changed(cockpit, x.Grab(), 0.0f, -380.0f, 900.0f, 180.0f) < 0.2f) {
+        std::printf("x11-traveller: F4 did not hide the cockpit\n");
         return false;
     }
+    Hold(x, "w", 300, 3000);
+    Hold(x, "d", 30, 2500);
+    // The portal shows some 330 square units of violet from 370 units away.
+    const auto distance = [](const PATCH& v) { return 370.0f * std::sqrt(330.0f / float(std::max(v.Pixels, 1))); };
+    float speed = 20.0f;  // units a second at half throttle, learnt leg by leg
     STEERING st;
-    if (!Steer(x, st, IsPortalViolet, 40.0f, 30)) {
-        std::printf("x11-traveller: the portal could not be brought ahead\n");
-        return false;
-    }
-    Hold(x, "w", 700, 0);
-    for (const long long end = Now() + 150000; Now() < end;) {
-        if (PointerShown(x))
-            return true;
-        const PATCH v = Find(x.Grab(), IsPortalViolet, true);
-        if (v.Pixels < 30) {
-            // Lost from sight: stop, look round again and come on.
-            Hold(x, "d", 30, 3000);
+    int legs = 0;
+    const long long end = Now() + 240000;
+    while (Now() < end) {
+        if (!SearchPortal(x, 40)) {
+            std::printf("x11-traveller: the portal's violet is nowhere round the ship\n");
+            return false;
+        }
+        while (Now() < end) {
+            // Held in the reticle's corner until it shows wider than the cross (some 60 units off).
+            const bool near = PortalSeen(x.Grab()).Pixels > 12000;
+            if (!SteerPortal(x, st, near ? 0.0f : 40.0f, near ? 0.0f : 45.0f, near ? 12.0f : 16.0f)) {
+                std::printf("x11-traveller: the portal could not be brought ahead\n");
+                break;
+            }
+            // The station stands 350 units from the portal: only from afar can it be between.
+            if (PortalSeen(x.Grab()).Pixels < 1100 && StationInTheWay(x.Grab())) {
+                // Round the station: a quarter turn and on a way before looking again.
+                std::printf("x11-traveller: the station is in the way; round it\n");
+                Hold(x, "Right", 3300, 2000);
+                Hold(x, "w", 500, 6000);
+                Hold(x, "d", 30, 2500);
+                break;
+            }
+            const float from = distance(PortalSeen(x.Grab()));
+            const bool last = from < 45.0f;
+            const int leg = last ? 20000 : legs++ == 0 ? 3000 : std::clamp(int(500.0f * from / speed), 1500, 10000);
+            std::printf("x11-traveller: some %.0f units from the portal; on for %d ms\n", from, leg);
+            Hold(x, "w", 500, 0);
+            for (const long long stop = Now() + leg; Now() < stop && !PointerShown(x);)
+                Sleep(250);
             if (PointerShown(x))
                 return true;
-            if (!LookRound(x, IsPortalViolet, 40) || !Steer(x, st, IsPortalViolet, 30.0f, 30))
-                return false;
-            Hold(x, "w", 500, 0);
-            continue;
+            Hold(x, "d", 30, 2500);
+            if (PointerShown(x))
+                return true;
+            const PATCH v = PortalSeen(x.Grab());
+            if (v.Pixels < 30) {
+                std::printf("x11-traveller: the portal lost from sight; looking round again\n");
+                break;
+            }
+            const float gone = from - distance(v);
+            if (gone > 5.0f && !last)
+                speed = std::clamp(0.5f * speed + 0.5f * gone * 1000.0f / float(leg + 1500), 3.0f, 200.0f);
         }
-        if (std::fabs(v.X) > 25.0f || std::fabs(v.Y) > 25.0f)
-            Steer(x, st, IsPortalViolet, 20.0f, 30, 3);
-        else
-            Sleep(500);
     }
     std::printf("x11-traveller: the ship never came through the portal\n");
     return false;
@@ -289,6 +438,22 @@ void ClickAt(XSESSION& x, float fx, float fy)
     x.Click(1, 60);
 }
 
+/// The share of the store's cash (its upper line's white text, above "million") that one shot
+/// shows and the other does not.
+float CashChanged(const SHOT& a, const SHOT& b)
+{
+    const auto text = [](RGB c) { return std::min({c.R, c.G, c.B}) > 170; };
+    const BOX box = a.FrameBox(kStoreCash[0], kStoreCash[1] + 15.0f, 300.0f, 26.0f);
+    int either = 0, differ = 0;
+    for (int y = box.Y; y < box.Y + box.H; ++y)
+        for (int x = box.X; x < box.X + box.W; ++x) {
+            const bool p = text(a.At(x, y)), q = text(b.At(x, y));
+            either += p || q ? 1 : 0;
+            differ += p != q ? 1 : 0;
+        }
+    return either > 0 ? float(differ) / float(either) : 0.0f;
+}
+
 /// In a store: each product window clicked in turn until the store's cash drops (the product
 /// went into the cart); BUY. True when something was bought.
 bool BuyOne(XSESSION& x, XPILOT& p)
@@ -297,9 +462,9 @@ bool BuyOne(XSESSION& x, XPILOT& p)
     for (int slot = 0; slot < 6; ++slot) {
         ClickAt(x, kStoreSlots[slot][0] + kSlotSize[0] / 2, kStoreSlots[slot][1] - kSlotSize[1] / 2);
         Sleep(1200);
-        const float cash = Changed(store, x.Grab(), kStoreCash[0], kStoreCash[1], 300.0f, 50.0f);
+        const float cash = CashChanged(store, x.Grab());
         std::printf("x11-traveller: product %d clicked: %.2f of the cash changed\n", slot + 1, cash);
-        if (cash > 0.02f) {
+        if (cash > 0.1f) {
             p.Keep("cart");
             ClickAt(x, kStoreBuy[0], kStoreBuy[1]);
             Sleep(2500);
@@ -309,8 +474,24 @@ bool BuyOne(XSESSION& x, XPILOT& p)
     return false;
 }
 
+/// A place on the black market and its stores away from every button: the screens are compared
+/// with the pointer there, where no button shows lit.
+constexpr float kAside[2] = {0.0f, 470.0f};
+
+void PointAside(XSESSION& x)
+{
+    const SHOT s = x.Grab();
+    int px = 0, py = 0;
+    s.FramePixel(kAside[0], kAside[1], &px, &py);
+    x.MoveTo(px + 3, py + 2);
+    Sleep(150);
+    x.MoveTo(px, py);
+    Sleep(800);
+}
+
 /// The portal flown through, a product of store `index` bought, the market left by its exit; the
-/// money the HUD shows before and after differs.
+/// money the HUD shows before and after differs (the market charges it as it delivers, the moment
+/// BUY brings it back on top).
 int BlackMarket(XPILOT& p, int index)
 {
     XSESSION& x = p.X();
@@ -320,6 +501,7 @@ int BlackMarket(XPILOT& p, int index)
         return Fail(p, "the black market never opened");
     std::printf("x11-traveller: into the black market (%lld s)\n", (Now() - t) / 1000);
     Sleep(1500);
+    PointAside(x);
     const SHOT market = x.Grab();
     p.Keep("market");
     t = Now();
@@ -330,8 +512,10 @@ int BlackMarket(XPILOT& p, int index)
     p.Keep("store");
     if (!BuyOne(x, p))
         return Fail(p, "no product of the store went into the cart");
+    std::printf("x11-traveller: bought (%lld s)\n", (Now() - t) / 1000);
+    PointAside(x);
     const SHOT back = x.Grab();
-    if (Changed(market, back) > 0.2f || !PointerShown(x))
+    if (Changed(market, back) > 0.1f || !PointerShown(x))
         return Fail(p, "BUY did not return to the black market");
     ClickAt(x, kMarketExit[0], kMarketExit[1]);
     for (const long long end = Now() + 8000; Now() < end && PointerShown(x);)
@@ -340,11 +524,12 @@ int BlackMarket(XPILOT& p, int index)
         return Fail(p, "the market's exit did not return to space");
     Sleep(1500);
     const float money = MoneyChanged(before, x.Grab());
-    std::printf("x11-traveller: bought and out (%lld s); %.2f of the money shown changed\n", (Now() - t) / 1000,
+    std::printf("x11-traveller: out in space (%lld s); %.2f of the money shown changed\n", (Now() - t) / 1000,
                 money);
-    if (money < 0.05f)
-        return Fail(p, "the money the HUD shows did not change with the purchase");
     p.Keep("after-market");
+    if (money < 0.3f)
+        return Fail(p, "the money the HUD shows did not change with the purchase");
+    Hold(x, "F4", 40, 500);  // the cockpit shown again
     return 0;
 }
 
@@ -419,10 +604,10 @@ int main(int argc, char** argv)
     const std::string command = argv[2];
     if (command == "look") {
         const SHOT s = x.Grab();
-        const PATCH v = Find(s, IsPortalViolet);
+        const PATCH v = Find(s, IsPortalViolet), all = Find(s, IsPortalViolet, true);
         const SIGHT sight = Look(s);
-        std::printf("violet %d at %.0f %.0f; upper %d lower %d; stars %d; site %d, ship at %d; pointer %d\n",
-                    v.Pixels, v.X, v.Y, sight.UpperCells, sight.LowerCells, StarPixels(s), SitePips(s, kOwnSiteX),
+        std::printf("violet %d at %.0f %.0f (%d at %.0f %.0f over the view); upper %d lower %d; stars %d; site %d, ship at %d; pointer %d\n",
+                    v.Pixels, v.X, v.Y, all.Pixels, all.X, all.Y, sight.UpperCells, sight.LowerCells, StarPixels(s), SitePips(s, kOwnSiteX),
                     SitePips(s, kShipSiteX), int(PointerShown(x)));
         return 0;
     }

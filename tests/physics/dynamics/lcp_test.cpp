@@ -100,6 +100,18 @@ std::vector<double> BruteForce(const std::vector<double>& A, const std::vector<d
     return {};
 }
 
+/// The n x n system `A` loaded into `m` (its padding rows the identity), enveloped and factored.
+void LoadAndFactor(keaLCPMatrix& m, const std::vector<float>& A, int n)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            m.A[i * m.np + j] = A[i * n + j];
+    for (int i = n; i < m.np; ++i)
+        m.A[i * m.np + i] = 1;
+    m.setEnvelope();
+    m.factorize();
+}
+
 }  // namespace
 
 TEST(KeaLCP, MatchesBruteForceOnSmallRandomProblems)
@@ -390,13 +402,7 @@ TEST(KeaLCP, SmallFixedSizesGiveTheGeneralPathsBits)
         for (int side = 0; side < 2; ++side) {
             keaLCPMatrix& m = *both[side];
             m.epsilon = 0.01f;
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j)
-                    m.A[i * m.np + j] = A[i * n + j];
-            for (int i = n; i < m.np; ++i)
-                m.A[i * m.np + i] = 1;
-            m.setEnvelope();
-            m.factorize();
+            LoadAndFactor(m, A, n);
             std::vector<float> bf(m.np, 0.0f), lof(m.np, 0.0f), hif(m.np, 0.0f);
             std::copy(b.begin(), b.end(), bf.begin());
             std::copy(lo.begin(), lo.end(), lof.begin());
@@ -475,13 +481,7 @@ TEST(KeaLCP, KeptStatesGiveTheColdAnswerOrFallBackToIt)
             keaLCPMatrix_PcSparse_x86 m;
             EXPECT_TRUE(m.allocate(n));
             m.epsilon = 0.01f;
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j)
-                    m.A[i * m.np + j] = A[i * n + j];
-            for (int i = n; i < m.np; ++i)
-                m.A[i * m.np + i] = 1;
-            m.setEnvelope();
-            m.factorize();
+            LoadAndFactor(m, A, n);
             out = guess;
             const int used = keaLCPSolve(&m, rhs.data(), lo.data(), hi.data(), 10, &out);
             x.assign(m.x, m.x + np);
