@@ -76,14 +76,14 @@ constexpr float kWindowX = 300.0f, kWindowTop = 145.0f, kWindowBottom = -200.0f;
 /// The view above the cockpit's panel, clear of the HUD's corner instruments.
 constexpr float kViewX = 540.0f, kViewTop = 400.0f, kViewBottom = -230.0f;
 
-/// Where `test`'s colour shows in the canopy's window (or, `wide`, in the whole view above the
-/// panel): its area (square frame units) and middle.
+/// Where `test`'s colour shows in the frame rectangle `halfX` either side of the middle, from
+/// `top` down to `bottom`: its area (square frame units) and middle.
 template <class TEST>
-PATCH Find(const SHOT& s, TEST test, bool wide = false)
+PATCH FindIn(const SHOT& s, TEST test, float halfX, float top, float bottom)
 {
     int l = 0, t = 0, r = 0, b = 0;
-    s.FramePixel(wide ? -kViewX : -kWindowX, wide ? kViewTop : kWindowTop, &l, &t);
-    s.FramePixel(wide ? kViewX : kWindowX, wide ? kViewBottom : kWindowBottom, &r, &b);
+    s.FramePixel(-halfX, top, &l, &t);
+    s.FramePixel(halfX, bottom, &r, &b);
     int n = 0;
     double sx = 0, sy = 0;
     for (int y = t; y < b; ++y)
@@ -99,6 +99,14 @@ PATCH Find(const SHOT& s, TEST test, bool wide = false)
         s.PixelFrame(float(sx / n), float(sy / n), &p.X, &p.Y);
     }
     return p;
+}
+
+/// Where `test`'s colour shows in the canopy's window (or, `wide`, in the whole view above the
+/// panel).
+template <class TEST>
+PATCH Find(const SHOT& s, TEST test, bool wide = false)
+{
+    return wide ? FindIn(s, test, kViewX, kViewTop, kViewBottom) : FindIn(s, test, kWindowX, kWindowTop, kWindowBottom);
 }
 
 /// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.
@@ -243,24 +251,7 @@ constexpr float kOpenX = 520.0f, kOpenTop = 420.0f, kOpenBottom = -420.0f;
 /// The portal's violet over the open view.
 PATCH PortalSeen(const SHOT& s)
 {
-    int l = 0, t = 0, r = 0, b = 0;
-    s.FramePixel(-kOpenX, kOpenTop, &l, &t);
-    s.FramePixel(kOpenX, kOpenBottom, &r, &b);
-    int n = 0;
-    double sx = 0, sy = 0;
-    for (int y = t; y < b; ++y)
-        for (int x = l; x < r; ++x)
-            if (IsPortalViolet(s.At(x, y))) {
-                ++n;
-                sx += x;
-                sy += y;
-            }
-    PATCH p;
-    if (n > 0) {
-        p.Pixels = int(float(n) / (s.Scale() * s.Scale()));
-        s.PixelFrame(float(sx / n), float(sy / n), &p.X, &p.Y);
-    }
-    return p;
+    return FindIn(s, IsPortalViolet, kOpenX, kOpenTop, kOpenBottom);
 }
 
 /// Turns the ship round with an arrow key held, looking all the while, in circles of yaw at the
