@@ -223,12 +223,10 @@ int StarPixels(const SHOT& s)
     });
 }
 
-/// The money the HUD shows at the upper right: the share of its text's pixels (orange, red when
-/// in debt; not the stars behind it) that one shot shows and the other does not.
-float MoneyChanged(const SHOT& a, const SHOT& b)
+/// The share of the pixels of `text`'s colour in `box` that one shot shows and the other does not.
+template <class TEXT>
+float TextChanged(const SHOT& a, const SHOT& b, const BOX& box, TEXT text)
 {
-    const auto text = [](RGB c) { return c.R > 150 && c.G < 170 && c.B < 100 && c.R > c.G + 40; };
-    const BOX box = a.FrameBox(450.0f, 455.0f, 240.0f, 60.0f);
     int either = 0, differ = 0;
     for (int y = box.Y; y < box.Y + box.H; ++y)
         for (int x = box.X; x < box.X + box.W; ++x) {
@@ -237,6 +235,14 @@ float MoneyChanged(const SHOT& a, const SHOT& b)
             differ += p != q ? 1 : 0;
         }
     return either > 0 ? float(differ) / float(either) : 0.0f;
+}
+
+/// How much the money the HUD shows at the upper right changed (its text is orange, red when in
+/// debt; the stars behind it are not).
+float MoneyChanged(const SHOT& a, const SHOT& b)
+{
+    return TextChanged(a, b, a.FrameBox(450.0f, 455.0f, 240.0f, 60.0f),
+                       [](RGB c) { return c.R > 150 && c.G < 170 && c.B < 100 && c.R > c.G + 40; });
 }
 
 /// The suit's and the ship's HUD hide the pointer; a screen with buttons shows one.
@@ -429,20 +435,11 @@ void ClickAt(XSESSION& x, float fx, float fy)
     x.Click(1, 60);
 }
 
-/// The share of the store's cash (its upper line's white text, above "million") that one shot
-/// shows and the other does not.
+/// How much the store's cash changed (its upper line's white text, above "million").
 float CashChanged(const SHOT& a, const SHOT& b)
 {
-    const auto text = [](RGB c) { return std::min({c.R, c.G, c.B}) > 170; };
-    const BOX box = a.FrameBox(kStoreCash[0], kStoreCash[1] + 15.0f, 300.0f, 26.0f);
-    int either = 0, differ = 0;
-    for (int y = box.Y; y < box.Y + box.H; ++y)
-        for (int x = box.X; x < box.X + box.W; ++x) {
-            const bool p = text(a.At(x, y)), q = text(b.At(x, y));
-            either += p || q ? 1 : 0;
-            differ += p != q ? 1 : 0;
-        }
-    return either > 0 ? float(differ) / float(either) : 0.0f;
+    return TextChanged(a, b, a.FrameBox(kStoreCash[0], kStoreCash[1] + 15.0f, 300.0f, 26.0f),
+                       [](RGB c) { return std::min({c.R, c.G, c.B}) > 170; });
 }
 
 /// In a store: each product window clicked in turn until the store's cash drops (the product
