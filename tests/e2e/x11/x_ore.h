@@ -20,7 +20,8 @@ struct MARK {
     int Count = 0;
 };
 
-/// The HUD's green boxes in the view but the locator's (ships' markers, the dock's display).
+/// The HUD's green boxes on the home field's ore rocks in view (not the ships' larger ones, the
+/// locator's or the station's green lights).
 std::vector<MARK> OreMarks(const SHOT& shot);
 /// The yellow box the HUD puts on an ore cloud the ship chipped (it blinks: not in every frame).
 std::vector<MARK> CloudMarks(const SHOT& shot);
