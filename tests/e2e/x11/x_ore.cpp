@@ -209,7 +209,7 @@ void Turn(XSESSION& x, const char* across, int msAcross, const char* up, int msU
 /// view's middle; its last place in (*mx, *my). False when it is lost.
 bool Centre(XSESSION& x, AIM& a, FIND find, float* mx, float* my, float tolerance, int tries)
 {
-    if (!Spot(x, find, 250.0f, mx, my))
+    if (!Spot(x, find, 100.0f, mx, my))
         return false;
     for (int i = 0; i < tries; ++i) {
         const float at[2] = {*mx, *my};
@@ -367,8 +367,9 @@ bool CloudSeen(XSESSION& x, float* cx, float* cy, int looks)
 /// afar, blinks from 120 units and is steady again nearer than 40. The chipper is fired from
 /// some 60 units (6 s on from the first blink): its shot flies beside the nose (from a muzzle
 /// 1.5 units to a side, 0.5 degrees inwards), nearer to the middle the farther it goes, and the
-/// crystal is 2.4 units across. Within 40 units (or 9 s on) the ship is stopped and fires again
-/// once loaded (in 10 s), backed off 20 units before each shot more; three shots in all.
+/// crystal is 2.4 units across. Within 40 units (or 9 s on, or the box covered by the crystal)
+/// the ship is stopped and fires again once loaded (in 10 s), backed off some 20 units before
+/// each shot more (and first where the box was covered); three shots in all.
 bool ChipOnTheWay(XPILOT& p, AIM& a, float* mx, float* my, long long t)
 {
     XSESSION& x = p.X();
@@ -388,7 +389,12 @@ bool ChipOnTheWay(XPILOT& p, AIM& a, float* mx, float* my, long long t)
         if (fired && Now() - fired < 5000 && CloudSeen(x, &cx, &cy, 1))
             return Chase(p, a, cx, cy, t);
         const int shows = BoxShows(x, mx, my);
-        if (shows < 0) {
+        // Nearer, the crystal grows over its box (a box over the crystal's colour does not show
+        // as green): a box ahead that no longer shows once it has blinked is near.
+        const bool covered = shows < 0 && blinking && std::fabs(*mx) < 40.0f && std::fabs(*my) < 40.0f;
+        if (covered && !fired)
+            fire();
+        if (shows < 0 && !covered) {
             if (Tracing())
                 p.Keep("box-unseen");
             ++unseen;
@@ -399,10 +405,12 @@ bool ChipOnTheWay(XPILOT& p, AIM& a, float* mx, float* my, long long t)
             blinking = Now();
             std::printf("x11-traveller: within 120 units of the rock (%lld s)\n", (Now() - t) / 1000);
         }
-        if (blinking && (shows == 1 || Now() - blinking > 9000)) {
+        if (blinking && (shows == 1 || covered || Now() - blinking > 9000)) {
             std::printf("x11-traveller: within some 40 units of the rock (%lld s)\n", (Now() - t) / 1000);
+            if (fired && CloudSeen(x, &cx, &cy, 10))
+                return Chase(p, a, cx, cy, t);
             Hold(x, "d", 30, 1500);
-            for (bool back = false; shots < 3; back = true) {
+            for (bool back = covered; shots < 3; back = true) {
                 if (back) {
                     Hold(x, "s", 250, 2000);
                     Hold(x, "d", 30, 1500);
