@@ -19,19 +19,19 @@
 //                      the HUD's indicator to show that company's site
 //   sky FILE           the sky around the ship: stars across the view (not black), every way
 //                      the ship turns; the view is saved as FILE (PPM)
-//   ore [N]            Tab to the chipper (the selector at the upper right changes), some 250
-//                      units out from the dock and turned back to the station (the HUD's
-//                      locator shows the way), a crystal of the home field (small, of the site's
-//                      ore colour, apart from the station) flown at with the pointer, the chipper
-//                      fired as it closes in, and the ship on into the chipped cloud (the HUD's
-//                      yellow box) until the HUD's lower line says "Collected" and the ore; N
-//                      pieces (1)
-//   marks              the crystals, the HUD's green boxes and the chipped clouds' yellow ones
+//   ore [N]            Tab to the chipper (the selector at the upper right changes), the cockpit
+//                      hidden (F4), out from the dock; an ore rock found by the HUD's green box
+//                      on it (looked for round the ship where none shows), held ahead with the
+//                      arrow keys and flown at, the chipper fired once the box blinks (within
+//                      120 units) and again, stopped and backed off, near the rock; on a chip
+//                      the ship on into the cloud (the HUD's yellow box) until the HUD's lower
+//                      line says "Collected" and the ore; N pieces (1)
+//   marks              the HUD's green boxes on ore rocks and the chipped clouds' yellow ones
 //                      in view (for writing scenarios)
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
 // round the ship (LookRound) to $TRAVEL_LOOKS when that is set; with $ORE_TRACE set the ore leg
-// prints its turns and keeps every look of its search.
+// prints its turns and looks and keeps a screenshot where the rock's box went unseen.
 
 #include <algorithm>
 #include <cmath>

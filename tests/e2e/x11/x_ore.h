@@ -1,10 +1,9 @@
 #pragma once
-// The ore leg of the trip: from aboard the collector ship at home, an ore crystal of the home field
-// chipped and its ore collected. The crystals are found by their colour (the site's ore colour,
-// small patches apart from the station), the station again by the HUD's green locator that rides
-// a ring round the reticle towards it, and a chip by the yellow box the HUD puts on its cloud.
-// The ship is turned with the captured pointer: a move turns it by an angle and the turn stops
-// (the arrow keys' turn carries on after the key).
+// The ore leg of the trip: from aboard the collector ship at home, an ore rock of the home field
+// chipped and its ore collected. The rocks are found and followed by the green box the HUD puts
+// on each (blinking from 120 units to 40), a chip by the yellow box the HUD puts on its cloud.
+// The ship is turned with the arrow keys: a hold turns it by an angle that grows with the hold,
+// the turn dying out some 0.5 s after the key.
 
 #include <vector>
 
@@ -12,7 +11,7 @@
 
 namespace xplay {
 
-/// A patch of one colour (a HUD box, a crystal): its middle (frame units, y up), its size across
+/// A patch of one colour (a HUD box): its middle (frame units, y up), its size across
 /// and its pixels.
 struct MARK {
     float X = 0, Y = 0;
@@ -20,7 +19,8 @@ struct MARK {
     int Count = 0;
 };
 
-/// The HUD's green boxes in the view but the locator's (ships' markers, the dock's display).
+/// The HUD's green boxes on the home field's ore rocks in view (not the ships' larger ones, the
+/// locator's or the station's green lights).
 std::vector<MARK> OreMarks(const SHOT& shot);
 /// The yellow box the HUD puts on an ore cloud the ship chipped (it blinks: not in every frame).
 std::vector<MARK> CloudMarks(const SHOT& shot);
