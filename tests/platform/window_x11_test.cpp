@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,6 +94,20 @@ protected:
         ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
         display = info.info.x11.display;
         window = info.info.x11.window;
+        KeepGlDriversLoaded();
+    }
+    // The window's GL context loads a GL driver, and the video's end unloads it; what the driver
+    // keeps for the process's life is a known library leak, but once it is unloaded the leak
+    // checker can no longer name it. Held loaded, it stays named.
+    static void KeepGlDriversLoaded()
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void*) {
+                if (info->dlpi_name && std::string(info->dlpi_name).find("/dri/") != std::string::npos)
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
     }
     void TearDown() override
     {
