@@ -100,10 +100,12 @@ std::vector<MARK> OreMarks(const SHOT& shot)
 {
     // Joined across the reticle's lines drawn over a box (not two boxes side by side).
     std::vector<MARK> marks = Marks(shot, IsMarkGreen, 16.0f);
-    // Of a rock's size.
+    // Of a rock's size, and not the locator that rides a ring round the reticle towards the
+    // station.
     std::erase_if(marks, [](const MARK& m) {
+        const float r = std::hypot(m.X, m.Y);
         return m.Width < kRockMarkLeast || m.Height < kRockMarkLeast || m.Width > kRockMarkMost ||
-               m.Height > kRockMarkMost;
+               m.Height > kRockMarkMost || (r > 76.0f && r < 104.0f);
     });
     return marks;
 }
@@ -242,12 +244,14 @@ bool Centre(XSESSION& x, AIM& a, FIND find, float* mx, float* my, float aimX, fl
         *my = at[1] + float(px[1]) * a.Gain[1];
         if (!Spot(x, find, 150.0f + 0.5f * std::hypot(*mx - at[0], *my - at[1]), mx, my, 6))
             return false;
+        // Learnt from moves of some pixels that went the way expected (large moves turn the ship
+        // less per pixel: its turn has a top speed).
         const float moved[2] = {*mx - at[0], *my - at[1]};
-        for (int k = 0; k < 2; ++k)
-            if (std::abs(px[k]) >= 2 && std::fabs(moved[k]) > 8.0f) {
-                const float g = moved[k] / float(px[k]);
-                a.Gain[k] = (g > 0) != (a.Gain[k] > 0) ? g : std::clamp(0.5f * (a.Gain[k] + g), -30.0f, 30.0f);
-            }
+        for (int k = 0; k < 2; ++k) {
+            const float g = std::abs(px[k]) >= 2 ? moved[k] / float(px[k]) : 0.0f;
+            if (std::abs(px[k]) <= 30 && (g > 0) == (a.Gain[k] > 0) && std::fabs(g) > 2.0f && std::fabs(g) < 12.0f)
+                a.Gain[k] = 0.5f * (a.Gain[k] + g);
+        }
     }
     return std::fabs(aimX - *mx) < tolerance && std::fabs(aimY - *my) < tolerance;
 }
@@ -261,12 +265,7 @@ bool PickRock(XSESSION& x, float* mx, float* my)
         if (look)
             Sleep(150);
         const SHOT s = x.Grab();
-        std::vector<MARK> marks = OreMarks(s);
-        // Not the locator that rides a ring round the reticle towards the station.
-        std::erase_if(marks, [](const MARK& m) {
-            const float r = std::hypot(m.X, m.Y);
-            return r > 76.0f && r < 104.0f;
-        });
+        const std::vector<MARK> marks = OreMarks(s);
         if (marks.empty())
             continue;
         const SIGHT sight = Look(s);
@@ -352,7 +351,8 @@ bool Chase(XPILOT& p, AIM& a, float cx, float cy, long long t)
     for (const long long end = Now() + 11000; Now() < end && !got;) {
         const SHOT s = x.Grab();
         got = SaysCollected(s);
-        const MARK* c = got ? nullptr : NearestMark(CloudMarks(s), cx, cy, 500.0f);
+        const std::vector<MARK> clouds = got ? std::vector<MARK>() : CloudMarks(s);
+        const MARK* c = NearestMark(clouds, cx, cy, 500.0f);
         if (!c) {
             Sleep(100);  // the box blinks
             continue;
@@ -494,7 +494,7 @@ int CollectOre(XPILOT& p, int pieces)
     Hold(x, "d", 30, 1500);
     AIM aim;
     int collected = 0;
-    for (int attempt = 0; attempt < 6 && collected < pieces; ++attempt) {
+    for (int attempt = 0; attempt < 10 && collected < pieces; ++attempt) {
         float mx = 0.0f, my = 0.0f;
         if (!PickRock(x, &mx, &my) && !SearchRock(x, &mx, &my))
             return Fail(p, "no ore rock's box came into sight");
