@@ -105,7 +105,7 @@ std::vector<MARK> OreMarks(const SHOT& shot)
     std::erase_if(marks, [](const MARK& m) {
         const float r = std::hypot(m.X, m.Y);
         return m.Width < kRockMarkLeast || m.Height < kRockMarkLeast || m.Width > kRockMarkMost ||
-               m.Height > kRockMarkMost || (r > 76.0f && r < 104.0f);
+               m.Height > kRockMarkMost || (r > 82.0f && r < 96.0f);
     });
     return marks;
 }
@@ -242,8 +242,20 @@ bool Centre(XSESSION& x, AIM& a, FIND find, float* mx, float* my, float aimX, fl
         // Looked for where the move should have brought it.
         *mx = at[0] + float(px[0]) * a.Gain[0];
         *my = at[1] + float(px[1]) * a.Gain[1];
-        if (!Spot(x, find, 150.0f + 0.5f * std::hypot(*mx - at[0], *my - at[1]), mx, my, 6))
-            return false;
+        const float reach = 150.0f + 0.5f * std::hypot(*mx - at[0], *my - at[1]);
+        if (!Spot(x, find, reach, mx, my, 6)) {
+            // Perhaps on the locator's ring (left out): a third of the move more.
+            const int more[2] = {px[0] / 3, px[1] / 3};
+            if (!more[0] && !more[1])
+                return false;
+            Move(x, more[0], more[1]);
+            Sleep(900);
+            *mx += float(more[0]) * a.Gain[0];
+            *my += float(more[1]) * a.Gain[1];
+            if (!Spot(x, find, reach, mx, my, 6))
+                return false;
+            continue;
+        }
         // Learnt from moves of some pixels that went the way expected (large moves turn the ship
         // less per pixel: its turn has a top speed).
         const float moved[2] = {*mx - at[0], *my - at[1]};
@@ -432,18 +444,21 @@ bool Approach(XPILOT& p, AIM& a, float* mx, float* my, long long t)
 /// times (reloaded in 10 s), its cloud chased when one shows. A shot leaves a muzzle 1.5 units to
 /// one side of the nose, turned 0.5 degrees inwards (the sides take turns, the left in the view
 /// first), so 40-100 units on it passes 1.1-0.6 units to that side, up to the 1.2-unit crystal's
-/// radius: the crystal is held some 12 frame units (that at 65 units) to the side that fires, and
-/// a little low (the muzzles sit 0.15 units below the nose).
+/// radius: the crystal is held some 10 frame units to the side that fires, and low by as much as
+/// the view looks down on the shot's line there (a chip seen from 50-65 units: 11 frame units).
 bool Shoot(XPILOT& p, AIM& a, float* mx, float* my, long long t)
 {
     XSESSION& x = p.X();
-    constexpr float kAside = 12.0f, kLow = -3.0f, kTolerance = 6.0f;
+    constexpr float kAside = 10.0f, kLow = -11.0f, kTolerance = 5.0f;
     long long fired = 0;
     for (int shot = 0; shot < 4; ++shot) {
         const float aimX = shot % 2 == 0 ? -kAside : kAside;
-        // Fired where the box was last seen near the aim, when it hides now.
-        if (!Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 8) && !Spot(x, OreMarks, 150.0f, mx, my, 12) &&
-            (std::fabs(*mx - aimX) > 2 * kTolerance || std::fabs(*my - kLow) > 2 * kTolerance))
+        // Aimed again where the box hid a while; fired where it was last seen near the aim, when
+        // it hides still.
+        bool aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 8);
+        for (int again = 0; !aimed && again < 2 && Spot(x, OreMarks, 150.0f, mx, my, 12); ++again)
+            aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 6);
+        if (!aimed && (std::fabs(*mx - aimX) > 2 * kTolerance || std::fabs(*my - kLow) > 2 * kTolerance))
             break;
         Sleep(int(std::max(0LL, fired + 10500 - Now())));
         Hold(x, "space", 60, 0);
