@@ -32,8 +32,7 @@
 //   look               what is read off the screen (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; every look of the search
 // round the ship (LookRound) to $TRAVEL_LOOKS when that is set; with $ORE_TRACE set the ore leg
-// prints its turns and looks and keeps screenshots of each shot's flight and where the rock's box
-// went unseen.
+// prints its turns and looks and keeps a screenshot where the rock's box went unseen.
 
 #include <algorithm>
 #include <cmath>
