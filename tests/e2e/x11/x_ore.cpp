@@ -513,9 +513,9 @@ int CollectOre(XPILOT& p, int pieces)
         if (!PickRock(x, &mx, &my) && !SearchRock(x, &mx, &my))
             return Fail(p, "no ore rock's box came into sight");
         std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
+        // Lost on the way, the box is looked for again from where the turn brought it.
         if (!Centre(x, aim, OreMarks, &mx, &my, 0.0f, 0.0f, 15.0f, 12)) {
             std::printf("x11-traveller: the rock could not be brought ahead\n");
-            Hold(x, "Right", 500, 1500);
             continue;
         }
         std::printf("x11-traveller: the rock ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1], (Now() - t) / 1000);
@@ -525,10 +525,9 @@ int CollectOre(XPILOT& p, int pieces)
             p.Keep("collected");
             std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
         } else {
-            // Away from this rock before the next: back and turned aside.
+            // Backed off, to try again from farther (its box hides some way within 120 units).
             Hold(x, "s", 250, 3000);
             Hold(x, "d", 30, 1500);
-            Hold(x, "Right", 500, 1500);
         }
     }
     if (collected < pieces)
