@@ -13,12 +13,12 @@
 # black-market portal looked for round it and flown through, the station-weapons store opened by
 # a click, a product put in the cart (the store's cash drops; with no money, one sold on the
 # store's credit), BUY, the market left by its exit and the money on the HUD changed.
-# With "ore" instead of the trip (not yet in the test gate): the chipper selected, the cockpit
-# hidden, the ship out of the dock, an ore rock found by the green box the HUD puts on each rock
-# of the home field and flown at, held ahead with the arrow keys, the chipper fired as the box
-# blinks (within 120 units) and on near the rock, and the ship on into the chipped cloud (the
-# HUD's yellow box) until the HUD says "Collected"; its shots still mostly miss the 2.4-unit
-# crystal and it has not yet collected reliably. Each step's wall time is printed in the summary.
+# With "ore" instead of the trip: the chipper selected, the cockpit hidden, the ship out of the
+# dock, an ore rock found by the green box the HUD puts on each rock of the home field, brought
+# ahead with the captured pointer and flown at till some 50-65 units off (the box blinks within
+# 120 units), stopped, the chipper fired with the rock held beside the view's middle on the side
+# of the muzzle that fires, and the ship on into the chipped cloud (the HUD's yellow box) until
+# the HUD says "Collected". Each step's wall time is printed in the summary.
 # Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on a fresh server; the second play decides, and
 # the summary names the first play's failures.
 set -uo pipefail

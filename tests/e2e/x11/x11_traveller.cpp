@@ -21,9 +21,10 @@
 //                      the ship turns; the view is saved as FILE (PPM)
 //   ore [N]            Tab to the chipper (the selector at the upper right changes), the cockpit
 //                      hidden (F4), out from the dock; an ore rock found by the HUD's green box
-//                      on it (looked for round the ship where none shows), held ahead with the
-//                      arrow keys and flown at, the chipper fired once the box blinks (within
-//                      120 units) and again, stopped and backed off, near the rock; on a chip
+//                      on it (looked for round the ship where none shows), brought ahead by
+//                      moves of the captured pointer and flown at till some 50-65 units off (the
+//                      box blinks within 120), stopped, the chipper fired with the rock held
+//                      beside the view's middle on the side of the muzzle that fires; on a chip
 //                      the ship on into the cloud (the HUD's yellow box) until the HUD's lower
 //                      line says "Collected" and the ore; N pieces (1)
 //   marks              the HUD's green boxes on ore rocks and the chipped clouds' yellow ones

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace xplay {
 namespace {
@@ -29,25 +28,34 @@ bool IsCloudYellow(RGB c)
 }
 
 /// Cells of `cell` pixels with `least` or more pixels of the colour, joined within `join` frame
-/// units into boxes.
+/// units into boxes; a box spans its pixels of the colour.
 template <class TEST>
 std::vector<MARK> Marks(const SHOT& s, TEST test, float join, int cell = 6, int least = 3)
 {
-    std::vector<SPOT> cells;
+    struct CELL {
+        float X = 0, Y = 0;   // middle, frame units
+        int X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;  // its pixels of the colour
+        int Count = 0;
+    };
+    std::vector<CELL> cells;
     int l = 0, t = 0, r = 0, b = 0;
     s.FramePixel(-kMarkX, kMarkTop, &l, &t);
     s.FramePixel(kMarkX, kMarkBottom, &r, &b);
     for (int cy = t; cy + cell <= b; cy += cell)
         for (int cx = l; cx + cell <= r; cx += cell) {
-            int n = 0;
+            CELL c{0, 0, cx + cell, cx, cy + cell, cy, 0};
             for (int py = cy; py < cy + cell; ++py)
                 for (int px = cx; px < cx + cell; ++px)
-                    n += test(s.At(px, py)) ? 1 : 0;
-            if (n < least)
+                    if (test(s.At(px, py))) {
+                        ++c.Count;
+                        c.X0 = std::min(c.X0, px);
+                        c.X1 = std::max(c.X1, px);
+                        c.Y0 = std::min(c.Y0, py);
+                        c.Y1 = std::max(c.Y1, py);
+                    }
+            if (c.Count < least)
                 continue;
-            SPOT c;
             s.PixelFrame(float(cx) + float(cell) / 2, float(cy) + float(cell) / 2, &c.X, &c.Y);
-            c.Count = n;
             cells.push_back(c);
         }
     std::vector<int> group(cells.size(), -1);
@@ -68,20 +76,18 @@ std::vector<MARK> Marks(const SHOT& s, TEST test, float join, int cell = 6, int 
                     open.push_back(j);
                 }
         }
-        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        int x0 = cells[i].X0, x1 = cells[i].X1, y0 = cells[i].Y0, y1 = cells[i].Y1;
         MARK m;
         for (const std::size_t k : members) {
-            x0 = std::min(x0, cells[k].X);
-            x1 = std::max(x1, cells[k].X);
-            y0 = std::min(y0, cells[k].Y);
-            y1 = std::max(y1, cells[k].Y);
+            x0 = std::min(x0, cells[k].X0);
+            x1 = std::max(x1, cells[k].X1);
+            y0 = std::min(y0, cells[k].Y0);
+            y1 = std::max(y1, cells[k].Y1);
             m.Count += cells[k].Count;
         }
-        const float side = float(cell) / s.Scale();
-        m.X = (x0 + x1) / 2;
-        m.Y = (y0 + y1) / 2;
-        m.Width = x1 - x0 + side;
-        m.Height = y1 - y0 + side;
+        s.PixelFrame((float(x0) + float(x1) + 1.0f) / 2, (float(y0) + float(y1) + 1.0f) / 2, &m.X, &m.Y);
+        m.Width = float(x1 - x0 + 1) / s.Scale();
+        m.Height = float(y1 - y0 + 1) / s.Scale();
         marks.push_back(m);
     }
     return marks;
@@ -98,7 +104,7 @@ std::vector<MARK> OreMarks(const SHOT& shot)
     std::erase_if(marks, [](const MARK& m) {
         const float r = std::hypot(m.X, m.Y);
         return m.Width < kRockMarkLeast || m.Height < kRockMarkLeast || m.Width > kRockMarkMost ||
-               m.Height > kRockMarkMost || (r > 76.0f && r < 104.0f);
+               m.Height > kRockMarkMost || (r > 82.0f && r < 96.0f);
     });
     return marks;
 }
@@ -135,14 +141,33 @@ void Hold(XSESSION& x, const char* key, int ms, int settle)
     Sleep(settle);
 }
 
-/// The ship turned by the arrow keys: a hold spins it up, and once let go the spin dies out in
-/// some 0.5 s; in all the view turns by an angle that grows with the hold. Frame units the view
-/// moves per millisecond held, learnt from the holds made, across and up, and which way Up moves
-/// it (Right moves it left).
+/// The ship turned by the captured pointer: each frame's motion is one push of the turn (the
+/// arrow keys push four times as hard for as long as they are held, a tap for a whole frame
+/// however slow), and the turn dies out in under a second. Frame units the view moves per pixel,
+/// signed, learnt from the moves made.
 struct AIM {
-    float Gain[2] = {0.4f, 0.4f};
-    int UpSign = -1;  // +1: Up raises what is seen; -1: lowers it (as first seen)
+    float Gain[2] = {-8.0f, 6.0f};  // as first seen: the view goes against the pointer across, with it up
 };
+
+/// The pointer moved by (dx, dy) pixels in steps the game takes one at a time; near the screen's
+/// edge it is put back in the middle as a program puts it (a warp moves no device: no turn).
+void Move(XSESSION& x, int dx, int dy)
+{
+    const BOX w = x.WindowBox();
+    while (dx || dy) {
+        const int sx = std::clamp(dx, -12, 12), sy = std::clamp(dy, -12, 12);
+        x.MoveBy(sx, sy);
+        dx -= sx;
+        dy -= sy;
+        Sleep(40);
+        int px = 0, py = 0;
+        x.Pointer(&px, &py);
+        if (std::abs(px - (w.X + w.W / 2)) > w.W / 4 || std::abs(py - (w.Y + w.H / 2)) > w.H / 4) {
+            x.WarpTo(w.X + w.W / 2, w.Y + w.H / 2);
+            Sleep(40);
+        }
+    }
+}
 
 /// The box nearest (x, y) within `reach`.
 const MARK* NearestMark(const std::vector<MARK>& marks, float x, float y, float reach)
@@ -166,13 +191,17 @@ bool SaysCollected(const SHOT& s)
     return cells >= 20 && cells <= 26;
 }
 
-/// Up to `looks` looks 150 ms apart for the box `find` shows nearest (*mx, *my) within `reach`
+/// Waits between looks at a blinking box, uneven: the boxes blink four times a second, and a
+/// look takes some tenths of a second itself, so even steps could meet only its dark half.
+constexpr int kLookApart[4] = {90, 160, 55, 125};
+
+/// Up to `looks` looks 55-160 ms apart for the box `find` shows nearest (*mx, *my) within `reach`
 /// (the boxes blink); its place in (*mx, *my). False when none showed.
 bool Spot(XSESSION& x, FIND find, float reach, float* mx, float* my, int looks = 3)
 {
     for (int look = 0; look < looks; ++look) {
         if (look)
-            Sleep(150);
+            Sleep(kLookApart[look % 4]);
         const std::vector<MARK> seen = find(x.Grab());
         if (const MARK* m = NearestMark(seen, *mx, *my, reach)) {
             *mx = m->X;
@@ -183,61 +212,59 @@ bool Spot(XSESSION& x, FIND find, float reach, float* mx, float* my, int looks =
     return false;
 }
 
-/// Holds `across` (Left or Right) for `msAcross` and `up` (Up or Down) for `msUp` at once, then
-/// waits `settle` (1300 ms: till the turn has died out).
-void Turn(XSESSION& x, const char* across, int msAcross, const char* up, int msUp, int settle)
+/// Turns the ship with the pointer until the box `find` shows nearest (*mx, *my) is within
+/// `tolerance` of (aimX, aimY); its last place in (*mx, *my). False when it is lost or not
+/// brought there in `tries` moves.
+bool Centre(XSESSION& x, AIM& a, FIND find, float* mx, float* my, float aimX, float aimY, float tolerance, int tries)
 {
-    if (msAcross)
-        x.KeyDown(across);
-    if (msUp)
-        x.KeyDown(up);
-    const int first = std::min(msAcross ? msAcross : msUp, msUp ? msUp : msAcross);
-    Sleep(first);
-    if (msAcross == first)
-        x.KeyUp(across);
-    if (msUp == first)
-        x.KeyUp(up);
-    Sleep(std::max(msAcross, msUp) - first);
-    if (msAcross > first)
-        x.KeyUp(across);
-    if (msUp > first)
-        x.KeyUp(up);
-    Sleep(settle);
-}
-
-/// Turns the ship until the box `find` shows nearest (*mx, *my) is within `tolerance` of the
-/// view's middle; its last place in (*mx, *my). False when it is lost.
-bool Centre(XSESSION& x, AIM& a, FIND find, float* mx, float* my, float tolerance, int tries)
-{
-    if (!Spot(x, find, 100.0f, mx, my))
+    if (!Spot(x, find, 150.0f, mx, my, 6))
         return false;
     for (int i = 0; i < tries; ++i) {
         const float at[2] = {*mx, *my};
-        if (std::fabs(at[0]) < tolerance && std::fabs(at[1]) < tolerance)
+        const float off[2] = {aimX - at[0], aimY - at[1]};
+        if (std::fabs(off[0]) < tolerance && std::fabs(off[1]) < tolerance)
             return true;
-        int ms[2] = {0, 0};
-        for (int k = 0; k < 2; ++k)
-            if (std::fabs(at[k]) >= tolerance * 0.6f)
-                ms[k] = std::clamp(int(std::fabs(at[k]) / a.Gain[k] * 0.8f), 20, 900);
-        const char* across = at[0] > 0 ? "Right" : "Left";
-        const char* up = (at[1] > 0) == (a.UpSign > 0) ? "Down" : "Up";
+        int px[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(off[k]) < tolerance * 0.6f)
+                continue;
+            px[k] = int(std::lround(off[k] / a.Gain[k] * 0.8f));
+            if (px[k] == 0)
+                px[k] = (off[k] > 0) == (a.Gain[k] > 0) ? 1 : -1;
+            px[k] = std::clamp(px[k], -80, 80);
+        }
         if (Tracing())
-            std::printf("centre: at %.0f %.0f, %s %d ms, %s %d ms (gains %.2f %.2f)\n", at[0], at[1], across, ms[0], up,
-                        ms[1], a.Gain[0], a.Gain[1]);
-        Turn(x, across, ms[0], up, ms[1], 1300);
-        // Looked for where the turn should have brought it.
-        *mx = ms[0] ? at[0] * 0.2f : at[0];
-        *my = ms[1] ? at[1] * 0.2f : at[1];
-        if (!Spot(x, find, 150.0f, mx, my))
-            return false;
-        const float moved[2] = {std::fabs(*mx - at[0]), std::fabs(*my - at[1])};
-        if (ms[1] >= 60 && moved[1] > 15.0f)
-            a.UpSign = (std::string(up) == "Down") == (*my < at[1]) ? 1 : -1;
-        for (int k = 0; k < 2; ++k)
-            if (ms[k] >= 60 && moved[k] > 15.0f)
-                a.Gain[k] = std::clamp(0.5f * a.Gain[k] + 0.5f * moved[k] / float(ms[k]), 0.05f, 3.0f);
+            std::printf("centre: at %.0f %.0f for %.0f %.0f, moving %d %d (gains %.1f %.1f)\n", at[0], at[1], aimX, aimY,
+                        px[0], px[1], a.Gain[0], a.Gain[1]);
+        Move(x, px[0], px[1]);
+        Sleep(900);
+        // Looked for where the move should have brought it.
+        *mx = at[0] + float(px[0]) * a.Gain[0];
+        *my = at[1] + float(px[1]) * a.Gain[1];
+        const float reach = 150.0f + 0.5f * std::hypot(*mx - at[0], *my - at[1]);
+        if (!Spot(x, find, reach, mx, my, 6)) {
+            // Perhaps on the locator's ring (left out): a third of the move more.
+            const int more[2] = {px[0] / 3, px[1] / 3};
+            if (!more[0] && !more[1])
+                return false;
+            Move(x, more[0], more[1]);
+            Sleep(900);
+            *mx += float(more[0]) * a.Gain[0];
+            *my += float(more[1]) * a.Gain[1];
+            if (!Spot(x, find, reach, mx, my, 6))
+                return false;
+            continue;
+        }
+        // Learnt from moves of some pixels that went the way expected (large moves turn the ship
+        // less per pixel: its turn has a top speed).
+        const float moved[2] = {*mx - at[0], *my - at[1]};
+        for (int k = 0; k < 2; ++k) {
+            const float g = std::abs(px[k]) >= 2 ? moved[k] / float(px[k]) : 0.0f;
+            if (std::abs(px[k]) <= 30 && (g > 0) == (a.Gain[k] > 0) && std::fabs(g) > 2.0f && std::fabs(g) < 12.0f)
+                a.Gain[k] = 0.5f * (a.Gain[k] + g);
+        }
     }
-    return std::fabs(*mx) < tolerance && std::fabs(*my) < tolerance;
+    return std::fabs(aimX - *mx) < tolerance && std::fabs(aimY - *my) < tolerance;
 }
 
 /// Up to four looks 150 ms apart for an ore rock's box, the one farthest from the lit station
@@ -282,11 +309,8 @@ bool SearchRock(XSESSION& x, float* mx, float* my)
             Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
         x.KeyDown("Right");
         bool seen = false;
-        for (const long long end = Now() + kCircle; Now() < end && !seen; Sleep(100)) {
-            *mx = 0.0f;
-            *my = 0.0f;
-            seen = Spot(x, OreMarks, 1e9f, mx, my, 1);
-        }
+        for (const long long end = Now() + kCircle; Now() < end && !seen; Sleep(100))
+            seen = !OreMarks(x.Grab()).empty();
         x.KeyUp("Right");
         if (!seen)
             continue;
@@ -300,57 +324,19 @@ bool SearchRock(XSESSION& x, float* mx, float* my)
     return false;
 }
 
-/// How the rock's box nearest (*mx, *my) shows over eight looks in some 1.2 s: -1 not at all, 0
+/// How the rock's box nearest (*mx, *my) shows over eight looks in some 2 s: -1 not at all, 0
 /// blinking (the rock 40 to 120 units off), 1 steady (nearer or farther). Its place in (*mx, *my).
 int BoxShows(XSESSION& x, float* mx, float* my)
 {
     int seen = 0;
     for (int look = 0; look < 8; ++look) {
         if (look)
-            Sleep(100);
+            Sleep(kLookApart[look % 4]);
         seen += Spot(x, OreMarks, 150.0f, mx, my, 1) ? 1 : 0;
     }
     if (Tracing())
         std::printf("box at %.0f %.0f in %d of 8 looks\n", *mx, *my, seen);
     return seen == 0 ? -1 : seen == 8 ? 1 : 0;
-}
-
-/// After a chip: on into its cloud (the yellow box nearest (cx, cy)), held ahead, until the HUD
-/// says "Collected" (the cloud hands its ore over within 10 units and is gone 10 s after the
-/// chip, drifting off the rock meanwhile); then stopped.
-bool Chase(XPILOT& p, AIM& a, float cx, float cy, long long t)
-{
-    XSESSION& x = p.X();
-    std::printf("x11-traveller: chipped; its cloud at %.0f %.0f (%lld s)\n", cx, cy, (Now() - t) / 1000);
-    p.Keep("chipped");
-    // Faster: W held 0.4 s more (16 units a second from a standstill, 26 from a quarter).
-    Hold(x, "w", 400, 0);
-    bool got = false;
-    for (const long long end = Now() + 11000; Now() < end && !got;) {
-        const SHOT s = x.Grab();
-        got = SaysCollected(s);
-        const std::vector<MARK> clouds = CloudMarks(s);
-        const MARK* c = got ? nullptr : NearestMark(clouds, cx, cy, 500.0f);
-        if (!c) {
-            Sleep(100);  // the box blinks
-            continue;
-        }
-        cx = c->X;
-        cy = c->Y;
-        if (std::fabs(cx) < 30.0f && std::fabs(cy) < 30.0f) {
-            Sleep(100);
-            continue;
-        }
-        const int ms[2] = {std::fabs(cx) < 30.0f ? 0 : std::clamp(int(std::fabs(cx) / a.Gain[0] * 0.8f), 20, 600),
-                           std::fabs(cy) < 30.0f ? 0 : std::clamp(int(std::fabs(cy) / a.Gain[1] * 0.8f), 20, 600)};
-        if (Tracing())
-            std::printf("cloud at %.0f %.0f\n", cx, cy);
-        Turn(x, cx > 0 ? "Right" : "Left", ms[0], (cy > 0) == (a.UpSign > 0) ? "Down" : "Up", ms[1], 300);
-    }
-    Hold(x, "d", 30, 1500);
-    if (!got)
-        std::printf("x11-traveller: the cloud was not reached in its time\n");
-    return got;
 }
 
 /// Whether a chip's cloud shows (its yellow box blinks: up to `looks` looks); its place in
@@ -362,39 +348,74 @@ bool CloudSeen(XSESSION& x, float* cx, float* cy, int looks)
     return Spot(x, CloudMarks, 1e9f, cx, cy, looks);
 }
 
-/// Towards the rock whose box is at (*mx, *my), held ahead, at a quarter throttle (10 units a
-/// second), the chipper fired on the way, its cloud chased when it chipped. The box, steady from
-/// afar, blinks from 120 units and is steady again nearer than 40. The chipper is fired from
-/// some 60 units (6 s on from the first blink): its shot flies beside the nose (from a muzzle
-/// 1.5 units to a side, 0.5 degrees inwards), nearer to the middle the farther it goes, and the
-/// crystal is 2.4 units across. Within 40 units (or 9 s on, or the box covered by the crystal)
-/// the ship is stopped and fires again once loaded (in 10 s), backed off some 20 units before
-/// each shot more (and first where the box was covered); three shots in all.
-bool ChipOnTheWay(XPILOT& p, AIM& a, float* mx, float* my, long long t)
+/// After a chip: on into its cloud (the yellow box nearest (cx, cy)), held ahead, until the HUD
+/// says "Collected" (the cloud hands its ore over within 10 units and is gone 10 s after the
+/// chip); then stopped.
+bool Chase(XPILOT& p, AIM& a, float cx, float cy, long long t)
 {
     XSESSION& x = p.X();
+    std::printf("x11-traveller: chipped; its cloud at %.0f %.0f (%lld s)\n", cx, cy, (Now() - t) / 1000);
+    p.Keep("chipped");
+    // From a standstill: W held 0.65 s, some 26 units a second.
+    Hold(x, "w", 650, 0);
+    bool got = false;
+    for (const long long end = Now() + 11000; Now() < end && !got;) {
+        const SHOT s = x.Grab();
+        got = SaysCollected(s);
+        const std::vector<MARK> clouds = got ? std::vector<MARK>() : CloudMarks(s);
+        const MARK* c = NearestMark(clouds, cx, cy, 500.0f);
+        if (!c) {
+            Sleep(100);  // the box blinks
+            continue;
+        }
+        cx = c->X;
+        cy = c->Y;
+        if (Tracing())
+            std::printf("cloud at %.0f %.0f\n", cx, cy);
+        if (std::fabs(cx) > 30.0f || std::fabs(cy) > 30.0f)
+            Move(x, int(std::lround(-cx / a.Gain[0] * 0.8f)), int(std::lround(-cy / a.Gain[1] * 0.8f)));
+        Sleep(150);
+    }
+    Hold(x, "d", 30, 1500);
+    if (!got)
+        std::printf("x11-traveller: the cloud was not reached in its time\n");
+    return got;
+}
+
+/// Towards the rock whose box is at (*mx, *my), held ahead, at a quarter throttle (10 units a
+/// second) until some 50-65 units off: the box, steady from afar, blinks from 120 units (steady
+/// again nearer than 40); the ship goes on 5.5 s from the first blink seen, first backed off
+/// till the box is steady where it blinked already. False when the box was lost.
+bool Approach(XPILOT& p, AIM& a, float* mx, float* my, long long t)
+{
+    XSESSION& x = p.X();
+    int shows = BoxShows(x, mx, my);
+    if (shows == 0) {
+        Hold(x, "s", 250, 0);
+        for (const long long end = Now() + 15000; shows == 0 && Now() < end;)
+            shows = BoxShows(x, mx, my);
+        Hold(x, "d", 30, 1500);
+        std::printf("x11-traveller: backed off beyond 120 units (%lld s)\n", (Now() - t) / 1000);
+        if (shows != 1 || !Centre(x, a, OreMarks, mx, my, 0.0f, 0.0f, 15.0f, 4))
+            return false;
+    }
     Hold(x, "w", 250, 0);
-    long long blinking = 0, fired = 0;
-    int shots = 0, unseen = 0;
-    float cx = 0.0f, cy = 0.0f;
-    const auto fire = [&] {
-        Sleep(int(std::max(0LL, fired + 10500 - Now())));
-        Hold(x, "space", 60, 0);
-        fired = Now();
-        ++shots;
-        std::printf("x11-traveller: fired with the rock's box at %.0f %.0f (%lld s)\n", *mx, *my, (Now() - t) / 1000);
-        p.Keep("fired");
-    };
-    for (const long long end = Now() + 90000; Now() < end && unseen < 3;) {
-        if (fired && Now() - fired < 5000 && CloudSeen(x, &cx, &cy, 1))
-            return Chase(p, a, cx, cy, t);
-        const int shows = BoxShows(x, mx, my);
-        // Nearer, the crystal grows over its box (a box over the crystal's colour does not show
-        // as green): a box ahead that no longer shows once it has blinked is near.
-        const bool covered = shows < 0 && blinking && std::fabs(*mx) < 40.0f && std::fabs(*my) < 40.0f;
-        if (covered && !fired)
-            fire();
-        if (shows < 0 && !covered) {
+    long long blinking = 0;
+    for (int unseen = 0; unseen < 3;) {
+        shows = BoxShows(x, mx, my);
+        if (shows < 0 && blinking && std::fabs(*mx) < 40.0f && std::fabs(*my) < 40.0f) {
+            // Its box gone ahead, some way within 120 units: backed off till it shows again.
+            if (Tracing())
+                p.Keep("box-gone");
+            Hold(x, "d", 30, 0);
+            Hold(x, "s", 250, 0);
+            for (const long long end = Now() + 8000; shows < 0 && Now() < end;)
+                shows = BoxShows(x, mx, my);
+            Hold(x, "d", 30, 1500);
+            std::printf("x11-traveller: the box gone ahead; backed off (%lld s)\n", (Now() - t) / 1000);
+            return shows >= 0 || Spot(x, OreMarks, 150.0f, mx, my, 8);
+        }
+        if (shows < 0) {
             if (Tracing())
                 p.Keep("box-unseen");
             ++unseen;
@@ -405,32 +426,49 @@ bool ChipOnTheWay(XPILOT& p, AIM& a, float* mx, float* my, long long t)
             blinking = Now();
             std::printf("x11-traveller: within 120 units of the rock (%lld s)\n", (Now() - t) / 1000);
         }
-        if (blinking && (shows == 1 || covered || Now() - blinking > 9000)) {
-            std::printf("x11-traveller: within some 40 units of the rock (%lld s)\n", (Now() - t) / 1000);
-            if (fired && CloudSeen(x, &cx, &cy, 10))
-                return Chase(p, a, cx, cy, t);
+        if (blinking && (shows == 1 || Now() - blinking > 5500)) {
             Hold(x, "d", 30, 1500);
-            for (bool back = covered; shots < 3; back = true) {
-                if (back) {
-                    Hold(x, "s", 250, 2000);
-                    Hold(x, "d", 30, 1500);
-                }
-                if (!Centre(x, a, OreMarks, mx, my, 25.0f, 4) && !Spot(x, OreMarks, 100.0f, mx, my, 4))
-                    break;
-                fire();
-                if (CloudSeen(x, &cx, &cy, 25))
-                    return Chase(p, a, cx, cy, t);
-            }
-            std::printf("x11-traveller: %d shots and no chip\n", shots);
-            return false;
+            std::printf("x11-traveller: stopped some 50-65 units from the rock (%lld s)\n", (Now() - t) / 1000);
+            return true;
         }
-        if (std::fabs(*mx) > 20.0f || std::fabs(*my) > 20.0f)
-            Centre(x, a, OreMarks, mx, my, 20.0f, 1);
-        else if (blinking && !fired && Now() - blinking > 6000)
-            fire();
+        if (std::fabs(*mx) > 15.0f || std::fabs(*my) > 15.0f)
+            Centre(x, a, OreMarks, mx, my, 0.0f, 0.0f, 15.0f, 1);
     }
     Hold(x, "d", 30, 1500);
     std::printf("x11-traveller: the rock's box was lost\n");
+    return false;
+}
+
+/// Fires the chipper at the rock whose box is at (*mx, *my), some 50-65 units ahead, up to four
+/// times (reloaded in 10 s), its cloud chased when one shows. A shot leaves a muzzle 1.5 units to
+/// one side of the nose, turned 0.5 degrees inwards (the sides take turns, the left in the view
+/// first), so 40-100 units on it passes 1.1-0.6 units to that side, up to the 1.2-unit crystal's
+/// radius: the crystal is held some 10 frame units to the side that fires, and low by as much as
+/// the view looks down on the shot's line there (a chip seen from 50-65 units: 11 frame units).
+bool Shoot(XPILOT& p, AIM& a, float* mx, float* my, long long t)
+{
+    XSESSION& x = p.X();
+    constexpr float kAside = 10.0f, kLow = -11.0f, kTolerance = 5.0f;
+    long long fired = 0;
+    for (int shot = 0; shot < 4; ++shot) {
+        const float aimX = shot % 2 == 0 ? -kAside : kAside;
+        // Aimed again where the box hid a while; fired where it was last seen near the aim, when
+        // it hides still.
+        bool aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 8);
+        for (int again = 0; !aimed && again < 2 && Spot(x, OreMarks, 150.0f, mx, my, 12); ++again)
+            aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 6);
+        if (!aimed && (std::fabs(*mx - aimX) > 2 * kTolerance || std::fabs(*my - kLow) > 2 * kTolerance))
+            break;
+        Sleep(int(std::max(0LL, fired + 10500 - Now())));
+        Hold(x, "space", 60, 0);
+        fired = Now();
+        std::printf("x11-traveller: fired with the rock's box at %.0f %.0f (%lld s)\n", *mx, *my, (Now() - t) / 1000);
+        p.Keep("fired");
+        float cx = 0.0f, cy = 0.0f;
+        if (CloudSeen(x, &cx, &cy, 25))
+            return Chase(p, a, cx, cy, t);
+    }
+    std::printf("x11-traveller: no chip\n");
     return false;
 }
 
@@ -459,30 +497,35 @@ int CollectOre(XPILOT& p, int pieces)
     Hold(x, "F4", 40, 1000);
     if (Changed(cockpit, x.Grab(), 0.0f, -380.0f, 900.0f, 180.0f) < 0.2f)
         return Fail(p, "F4 did not hide the cockpit");
+    // The pointer to the middle while the dock holds the ship (it turns nothing there): the
+    // moves that follow have half the screen either way.
+    const BOX w = x.WindowBox();
+    x.MoveTo(w.X + w.W / 2, w.Y + w.H / 2);
+    Sleep(300);
     const long long t = Now();
     // Out of the dock at a quarter throttle and a way on, clear of the station, stopped.
     Hold(x, "w", 250, 8000);
     Hold(x, "d", 30, 1500);
     AIM aim;
     int collected = 0;
-    for (int attempt = 0; attempt < 6 && collected < pieces; ++attempt) {
+    for (int attempt = 0; attempt < 10 && collected < pieces; ++attempt) {
         float mx = 0.0f, my = 0.0f;
         if (!PickRock(x, &mx, &my) && !SearchRock(x, &mx, &my))
             return Fail(p, "no ore rock's box came into sight");
         std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
-        if (!Centre(x, aim, OreMarks, &mx, &my, 20.0f, 12)) {
+        // Lost on the way, the box is looked for again from where the turn brought it.
+        if (!Centre(x, aim, OreMarks, &mx, &my, 0.0f, 0.0f, 15.0f, 12)) {
             std::printf("x11-traveller: the rock could not be brought ahead\n");
-            Hold(x, "Right", 500, 1500);
             continue;
         }
         std::printf("x11-traveller: the rock ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1], (Now() - t) / 1000);
         p.Keep("rock-ahead");
-        if (ChipOnTheWay(p, aim, &mx, &my, t)) {
+        if (Approach(p, aim, &mx, &my, t) && Shoot(p, aim, &mx, &my, t)) {
             ++collected;
             p.Keep("collected");
             std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
         } else {
-            // Away from this rock before the next: back and turned aside.
+            // Backed off, to try again from farther (its box hides some way within 120 units).
             Hold(x, "s", 250, 3000);
             Hold(x, "d", 30, 1500);
         }

@@ -1,9 +1,10 @@
 #pragma once
 // The ore leg of the trip: from aboard the collector ship at home, an ore rock of the home field
 // chipped and its ore collected. The rocks are found and followed by the green box the HUD puts
-// on each (blinking from 120 units to 40), a chip by the yellow box the HUD puts on its cloud.
-// The ship is turned with the arrow keys: a hold turns it by an angle that grows with the hold,
-// the turn dying out some 0.5 s after the key.
+// on each (blinking four times a second from 120 units to 40), a chip by the yellow box the HUD
+// puts on its cloud. The ship is turned by moves of the captured pointer (a move turns it by an
+// angle that grows with the pixels moved, then the turn dies out), and while looking round by
+// an arrow key held.
 
 #include <vector>
 
