@@ -110,15 +110,6 @@ PATCH Find(const SHOT& s, TEST test, bool wide = false)
     return wide ? FindIn(s, test, kViewX, kViewTop, kViewBottom) : FindIn(s, test, kWindowX, kWindowTop, kWindowBottom);
 }
 
-/// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.
-void Hold(XSESSION& x, const char* key, int ms, int settle)
-{
-    x.KeyDown(key);
-    Sleep(ms);
-    x.KeyUp(key);
-    Sleep(settle);
-}
-
 /// Turns the ship round (a circle of yaw at the level it flies, then circles tilted up and down
 /// by some 40 and 80 degrees) until `test`'s colour shows in the view over `least` square units
 /// or more.
@@ -266,19 +257,8 @@ PATCH PortalSeen(const SHOT& s)
 /// units; the turn let go and, where it carried the violet out of the view, turned back.
 bool SearchPortal(XSESSION& x, int least)
 {
-    // The tilt before each circle (Up, then Down twice as far, ...) and the circle's length: a
-    // held key turns the ship round in some 14 s.
-    constexpr int kTilts[4] = {0, 1500, -3000, 4500};
-    constexpr int kCircle = 17000;
     for (int row = 0; row < 4; ++row) {
-        if (row > 0)
-            Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
-        x.KeyDown("Right");
-        bool seen = false;
-        for (const long long end = Now() + kCircle; Now() < end && !seen; Sleep(200))
-            seen = PortalSeen(x.Grab()).Pixels >= least;
-        x.KeyUp("Right");
-        if (!seen)
+        if (!TurnRoundUntil(x, row, [&] { return PortalSeen(x.Grab()).Pixels >= least; }, 200))
             continue;
         Sleep(1500);
         for (int back = 0; back < 4; ++back) {

@@ -133,14 +133,6 @@ int Fail(XPILOT& p, const char* what)
     return 1;
 }
 
-void Hold(XSESSION& x, const char* key, int ms, int settle)
-{
-    x.KeyDown(key);
-    Sleep(ms);
-    x.KeyUp(key);
-    Sleep(settle);
-}
-
 /// The ship turned by the captured pointer: each frame's motion is one push of the turn (the
 /// arrow keys push four times as hard for as long as they are held, a tap for a whole frame
 /// however slow), and the turn dies out in under a second. Frame units the view moves per pixel,
@@ -300,19 +292,8 @@ bool PickRock(XSESSION& x, float* mx, float* my)
 /// carried the box out of the view, turned back. The box's place in (*mx, *my).
 bool SearchRock(XSESSION& x, float* mx, float* my)
 {
-    // The tilt before each circle (Up, then Down twice as far, ...) and the circle's length: a
-    // held key turns the ship round in some 14 s.
-    constexpr int kTilts[4] = {0, 1500, -3000, 4500};
-    constexpr int kCircle = 17000;
     for (int row = 0; row < 4; ++row) {
-        if (row > 0)
-            Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
-        x.KeyDown("Right");
-        bool seen = false;
-        for (const long long end = Now() + kCircle; Now() < end && !seen; Sleep(100))
-            seen = !OreMarks(x.Grab()).empty();
-        x.KeyUp("Right");
-        if (!seen)
+        if (!TurnRoundUntil(x, row, [&] { return !OreMarks(x.Grab()).empty(); }, 100))
             continue;
         Sleep(1500);
         for (int back = 0; back < 4; ++back) {

@@ -246,4 +246,27 @@ std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& la
     return patches;
 }
 
+void Hold(XSESSION& x, const char* key, int ms, int settle)
+{
+    x.KeyDown(key);
+    Sleep(ms);
+    x.KeyUp(key);
+    Sleep(settle);
+}
+
+bool TurnRoundUntil(XSESSION& x, int row, const std::function<bool()>& seen, int pollMs)
+{
+    // A held key turns the ship round in some 14 s.
+    constexpr int kTilts[4] = {0, 1500, -3000, 4500};
+    constexpr int kCircle = 17000;
+    if (row > 0)
+        Hold(x, kTilts[row] > 0 ? "Up" : "Down", std::abs(kTilts[row]), 2000);
+    x.KeyDown("Right");
+    bool found = false;
+    for (const long long end = Now() + kCircle; Now() < end && !found; Sleep(pollMs))
+        found = seen();
+    x.KeyUp("Right");
+    return found;
+}
+
 }  // namespace xplay

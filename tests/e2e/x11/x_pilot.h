@@ -46,6 +46,13 @@ private:
     int kept_ = 0;
 };
 
+/// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.
+void Hold(XSESSION& x, const char* key, int ms, int settle);
+/// One circle (`row` 0-3) of a look round the ship: the tilt before it (none, Up, then Down twice
+/// as far, then Up three times as far) and a whole turn of yaw with the Right arrow held, `seen`
+/// asked every `pollMs` milliseconds; true, with the key let go, as soon as it says so.
+bool TurnRoundUntil(XSESSION& x, int row, const std::function<bool()>& seen, int pollMs);
+
 /// The frame spot (beam or joint shade, clear of the lit hull) nearest `last`; on the first
 /// look, the one nearest the picture's centre outside `beyond` units of it and, unless `avoid`
 /// is NaN, not on the station's side at bearing `avoid` (see BearingFromStation).
