@@ -17,6 +17,8 @@ constexpr int kBoxMargin = 64;
 constexpr int kFewestColumns = 20;
 // The screen assumed when its width cannot be read: the smallest the game opens.
 constexpr int kSmallestScreen = 640;
+// The wait before a box the display refused is tried again.
+constexpr Uint32 kRetryMs = 250;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -120,7 +122,16 @@ void PlatformMessageBox(const char* text, const char* caption, int kind)
     if (screenWidth <= 0)
         screenWidth = kSmallestScreen;
     const std::string wrapped = PlatformWrapText(text, PlatformMessageBoxColumns(screenWidth));
-    SDL_ShowSimpleMessageBox(flags, shown, wrapped.c_str(), nullptr);
+    // A box the display refuses (a busy server, a connection that failed) is tried once more;
+    // the text is on stderr already, and why no box came is said there too.
+    for (int attempt = 0; SDL_ShowSimpleMessageBox(flags, shown, wrapped.c_str(), nullptr) != 0; ++attempt) {
+        if (attempt == 1) {
+            std::fprintf(stderr, "%s: the box could not be shown (%s)\n", shown, SDL_GetError());
+            std::fflush(stderr);
+            return;
+        }
+        SDL_Delay(kRetryMs);
+    }
 }
 
 void PlatformSetMessageBoxSink(PlatformMessageBoxSink sink, void* context)

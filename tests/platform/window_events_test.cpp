@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,30 @@ TEST(PlatformMessageBox, HeadlessGoesToStderrWithoutBlocking)
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("E R R O R: Unable to open display."), std::string::npos);
     EXPECT_NE(err.find("WARNING: careful"), std::string::npos);
+}
+
+// A display that is named but does not answer gives no box: the text is on stderr all the same,
+// followed by why no box came, and the call returns instead of waiting on a box nobody sees.
+TEST(PlatformMessageBox, ABoxTheDisplayRefusesSaysWhyOnStderr)
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string kept = driver ? driver : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string keptDisplay = display ? display : "";
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":4093", 1);  // no server there
+    ASSERT_FALSE(PlatformIsHeadless());
+    ::testing::internal::CaptureStderr();
+    PlatformMessageBox("Unable to read 'a.dds' from the archive.", "E R R O R", PLATFORM_MB_ERROR);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (driver)
+        setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+    if (display)
+        setenv("DISPLAY", keptDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_NE(err.find("E R R O R: Unable to read 'a.dds' from the archive.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("E R R O R: the box could not be shown ("), std::string::npos) << err;
 }
 
 namespace {
