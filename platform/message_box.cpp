@@ -124,13 +124,12 @@ void PlatformMessageBox(const char* text, const char* caption, int kind)
     const std::string wrapped = PlatformWrapText(text, PlatformMessageBoxColumns(screenWidth));
     // A box the display refuses (a busy server, a connection that failed) is tried once more;
     // the text is on stderr already, and why no box came is said there too.
-    for (int attempt = 0; SDL_ShowSimpleMessageBox(flags, shown, wrapped.c_str(), nullptr) != 0; ++attempt) {
-        if (attempt == 1) {
-            std::fprintf(stderr, "%s: the box could not be shown (%s)\n", shown, SDL_GetError());
-            std::fflush(stderr);
-            return;
-        }
-        SDL_Delay(kRetryMs);
+    if (SDL_ShowSimpleMessageBox(flags, shown, wrapped.c_str(), nullptr) == 0)
+        return;
+    SDL_Delay(kRetryMs);
+    if (SDL_ShowSimpleMessageBox(flags, shown, wrapped.c_str(), nullptr) != 0) {
+        std::fprintf(stderr, "%s: the box could not be shown (%s)\n", shown, SDL_GetError());
+        std::fflush(stderr);
     }
 }
 

@@ -234,22 +234,21 @@ TEST(PlatformMessageBox, HeadlessGoesToStderrWithoutBlocking)
 // followed by why no box came, and the call returns instead of waiting on a box nobody sees.
 TEST(PlatformMessageBox, ABoxTheDisplayRefusesSaysWhyOnStderr)
 {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const std::string kept = driver ? driver : "";
-    const char* display = std::getenv("DISPLAY");
-    const std::string keptDisplay = display ? display : "";
+    // The variables as they were come back however the test ends.
+    struct KEPT {
+        const char* Name;
+        bool Set;
+        std::string Value;
+        explicit KEPT(const char* name) : Name(name), Set(std::getenv(name)), Value(Set ? std::getenv(name) : "") {}
+        ~KEPT() { Set ? setenv(Name, Value.c_str(), 1) : unsetenv(Name); }
+    };
+    const KEPT driver("SDL_VIDEODRIVER"), display("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("DISPLAY", ":4093", 1);  // no server there
     ASSERT_FALSE(PlatformIsHeadless());
     ::testing::internal::CaptureStderr();
     PlatformMessageBox("Unable to read 'a.dds' from the archive.", "E R R O R", PLATFORM_MB_ERROR);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    if (driver)
-        setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
-    if (display)
-        setenv("DISPLAY", keptDisplay.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
     EXPECT_NE(err.find("E R R O R: Unable to read 'a.dds' from the archive.\n"), std::string::npos) << err;
     EXPECT_NE(err.find("E R R O R: the box could not be shown ("), std::string::npos) << err;
 }
