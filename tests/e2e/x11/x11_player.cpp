@@ -10,12 +10,14 @@
 //   wait MS                 MS milliseconds of the game's time (its presented frames)
 //   aim                     the arrow keys turn the suit to the station and the pointer aims it
 //                           at a beam: the upper line names it
-//   suit-build [generator | dock [BEARING]]
+//   suit-build [generator | dock [BEARING] | more | processor | storage | port]
 //                           from a new game: the pointer aims at a start beam, the left button
 //                           extends it with a joint and 1 places the first item (the generator)
 //                           there, Tab moving the marker while the side is wrong; the same on
 //                           another beam for the collector-ship dock. Either part alone: the
-//                           generator prints the bearing of its beam, which the dock avoids
+//                           generator prints the bearing of its beam, which the dock avoids.
+//                           "more": then the processor, storage unit and cargo port, each on a
+//                           joint at the end of a beam the left button grew from a joint
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
@@ -147,6 +149,34 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
 /// A new joint at the end of a beam whose far end is free: the beam aimed at, the left button,
 /// and the joint found where the picture changed. A beam whose ends are taken is left for one
 /// further out in the view.
+/// The left button on the aimed part of the frame; where a new part then came into sight,
+/// largest first (none: it was refused, the number of characters the lower line said in *said).
+std::vector<SPOT> ClickToGrow(XPILOT& p, const char* what, int* said)
+{
+    const SHOT before = p.X().Grab();
+    p.X().Click(1, 30);
+    // A refusal shows on the lower line within a few frames; a new part takes a moment to come
+    // into light.
+    *said = 0;
+    for (int look = 0; look < 6 && *said == 0; ++look) {
+        Sleep(200);
+        *said = p.Look().LowerCells;
+    }
+    if (*said >= kNoConnectionCells - 1 && *said <= kNoConnectionCells + 1)
+        return {};
+    const SHOT after = p.X().Grab();
+    Sleep(400);
+    std::vector<SPOT> grown = NewParts(before, after, p.X().Grab());
+    if (grown.empty()) {
+        std::printf("x11-player: nothing came of the click on the %s (%d characters on the lower line)\n", what, *said);
+        if (!g_shots.empty()) {
+            before.Save(g_shots + "/grow-before.ppm");
+            after.Save(g_shots + "/grow-after.ppm");
+        }
+    }
+    return grown;
+}
+
 std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
 {
     for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
@@ -154,31 +184,47 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
             continue;
         const float aimed = BearingFromStation(p.X().Grab(), 0.0f, 0.0f);
         for (int click = 0; click < 2; ++click) {
-            const SHOT before = p.X().Grab();
-            p.X().Click(1, 30);
-            // The refusal shows on the lower line within a few frames; a joint takes a moment
-            // to come into light.
-            bool refused = false;
-            for (int look = 0; look < 6 && !refused; ++look) {
-                Sleep(200);
-                const int said = p.Look().LowerCells;
-                refused = said >= kNoConnectionCells - 1 && said <= kNoConnectionCells + 1;
-            }
-            if (refused) {
-                std::printf("x11-player: that beam has no free end\n");
-                break;
-            }
-            const SHOT after = p.X().Grab();
-            Sleep(400);
-            if (std::vector<SPOT> joints = NewParts(before, after, p.X().Grab()); !joints.empty()) {
+            int said = 0;
+            if (std::vector<SPOT> joints = ClickToGrow(p, "beam", &said); !joints.empty()) {
                 *bearing = aimed;
                 return joints;
             }
-            std::printf("x11-player: nothing came of the click on the beam\n");
-            if (!g_shots.empty()) {
-                before.Save(g_shots + "/extend-before.ppm");
-                after.Save(g_shots + "/extend-after.ppm");
+            if (said >= kNoConnectionCells - 1 && said <= kNoConnectionCells + 1) {
+                std::printf("x11-player: that beam has no free end\n");
+                break;
             }
+        }
+    }
+    return {};
+}
+
+/// Where every beam in sight has its ends taken: a joint in sight grows a beam at its marker
+/// (Tab moving the marker on while the joint refuses), and that beam's free end a joint. Where
+/// the new joint came into sight, largest first.
+std::vector<SPOT> GrowFrame(XPILOT& p)
+{
+    for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
+        if (!AimAtFrame(p, beyond, NAN, kJointCells))
+            continue;
+        for (int connector = 0; connector < 6; ++connector) {
+            if (p.Look().UpperCells != kJointCells && !Feel(p, kJointCells, 2, 3))
+                break;
+            int said = 0;
+            const std::vector<SPOT> beam = ClickToGrow(p, "joint", &said);
+            if (beam.empty()) {
+                p.X().Tap("Tab", 30);
+                Sleep(400);
+                continue;
+            }
+            std::printf("x11-player: a beam grew from the joint at %.0f %.0f\n", beam.front().X, beam.front().Y);
+            // Its far end: the farthest of its new patches from the joint in the middle.
+            p.TurnBy(beam.front().X, beam.front().Y);
+            if (!Feel(p, kBeamCells, 2, 4))
+                return {};
+            for (int click = 0; click < 2; ++click)
+                if (std::vector<SPOT> joints = ClickToGrow(p, "new beam", &said); !joints.empty())
+                    return joints;
+            return {};
         }
     }
     return {};
@@ -186,9 +232,11 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
 
 /// `bearing`: the side of the station (as BearingFromStation gives it) whose beam is not to be
 /// used (NaN: any); on return, the side of the beam used.
-int Build(XPILOT& p, const char* key, float* bearing)
+int Build(XPILOT& p, const char* key, float* bearing, bool grow)
 {
-    const std::vector<SPOT> seen = ExtendBeam(p, bearing);
+    std::vector<SPOT> seen = ExtendBeam(p, bearing);
+    if (seen.empty() && grow)
+        seen = GrowFrame(p);
     if (seen.empty()) {
         // Every beam end is taken; a joint a failed try left bare still takes the item.
         for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
@@ -198,7 +246,9 @@ int Build(XPILOT& p, const char* key, float* bearing)
                 return 0;
             }
         }
-        return Fail(p, "no beam was extended with a joint by the left button, and no bare joint took the item");
+        if (seen = grow ? seen : GrowFrame(p); seen.empty())
+            return Fail(p, "no beam was extended with a joint by the left button, no bare joint took the item "
+                           "and no joint grew new frame");
     }
     // The largest new patch first (a crew member may have drifted into sight as well).
     bool found = false;
@@ -522,29 +572,44 @@ int main(int argc, char** argv)
     if (command == "refuse" && argc > 4)
         return SaysRefusal(pilot, argv[3], std::atoi(argv[4])) ? 0 : Fail(pilot, "no refusal on the lower line");
     if (command == "suit-build") {
-        // The generator and then the collector-ship dock (the first two of the five items a new
-        // game gives: each placed by 1 takes the first place), each on a joint of its own beam
-        // (the generator's joint has no side free for the dock). Either alone when named.
-        const char* const kItems[] = {"generator", "dock"};
+        // The five items a new game gives, each placed by 1 as the first item left: the generator
+        // and the collector-ship dock each on a joint of its own start beam (the generator's
+        // joint has no side free for the dock), then ("more") the processor, the storage unit and
+        // the cargo port, on new frame grown where the start beams in sight are taken. One alone
+        // when named.
+        const char* const kItems[] = {"generator", "dock", "processor", "storage", "port"};
         const std::string only = argc > 3 ? argv[3] : "";
-        float bearing = !only.empty() && argc > 4 ? std::strtof(argv[4], nullptr) : NAN;
-        for (int i = 0; i < 2; ++i) {
+        const bool more = only == "more";
+        float bearing = !only.empty() && !more && argc > 4 ? std::strtof(argv[4], nullptr) : NAN;
+        if (more && pilot.Items() == 3) {
+            // The start beams not yet used lie behind the headquarters, which stands on top of the
+            // frame: the suit goes down below it (E, the suit hardly slows by itself, so Q as long
+            // stops it) to see all four from underneath.
+            Hold(x, "e", 2000, 2500);
+            Hold(x, "q", 2000, 1000);
+        }
+        for (int i = 0; i < 5; ++i) {
             const char* what = kItems[i];
-            if (!only.empty() && only != what)
+            if (more ? i < 2 : only.empty() ? i >= 2 : only != what)
                 continue;
+            // A try made again goes on where the one before stopped.
+            if ((only.empty() || more) && pilot.Items() < 5 - i) {
+                std::printf("x11-player: the %s is placed already\n", what);
+                continue;
+            }
             if (pilot.Items() != 5 - i)
                 return Fail(pilot, (std::string("the ") + what + " is not the first item of the inventory").c_str());
             if (!pilot.FaceStation())
                 return Fail(pilot, "the station never came to the middle of the view");
             // A person tries again (a beam used by a failed try refuses a second joint).
             float side = bearing;
-            for (int tries = 1; Build(pilot, "1", &side) != 0; ++tries) {
+            for (int tries = 1; Build(pilot, "1", &side, i >= 2) != 0; ++tries) {
                 if (tries == 3 || !pilot.FaceStation())
                     return Fail(pilot, (std::string("the ") + what + " was not built").c_str());
                 side = bearing;
             }
-            bearing = side;
-            std::printf("bearing %.4f\n", bearing);
+            bearing = i == 0 ? side : NAN;
+            std::printf("bearing %.4f\n", side);
         }
         return 0;
     }

@@ -93,12 +93,34 @@ std::vector<MARK> Marks(const SHOT& s, TEST test, float join, int cell = 6, int 
     return marks;
 }
 
+/// The smallest box holding both marks.
+MARK Union(const MARK& a, const MARK& b)
+{
+    const float l = std::min(a.X - a.Width / 2, b.X - b.Width / 2), r = std::max(a.X + a.Width / 2, b.X + b.Width / 2);
+    const float d = std::min(a.Y - a.Height / 2, b.Y - b.Height / 2), u = std::max(a.Y + a.Height / 2, b.Y + b.Height / 2);
+    return MARK{(l + r) / 2, (d + u) / 2, r - l, u - d, a.Count + b.Count};
+}
+
 }  // namespace
 
 std::vector<MARK> OreMarks(const SHOT& shot)
 {
-    // Joined across the reticle's lines drawn over a box (not two boxes side by side).
-    std::vector<MARK> marks = Marks(shot, IsMarkGreen, 16.0f);
+    // Neighbouring cells only: a wider join takes in the locator's diamond beside a box in the
+    // middle of the view. Pieces of one box (its lines broken where the reticle is drawn over
+    // them) are then put together while together they are no bigger than a box.
+    std::vector<MARK> marks = Marks(shot, IsMarkGreen, 10.0f);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < marks.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < marks.size() && !joined; ++j) {
+                const MARK u = Union(marks[i], marks[j]);
+                if (u.Width <= kRockMarkMost && u.Height <= kRockMarkMost) {
+                    marks[i] = u;
+                    marks.erase(marks.begin() + std::ptrdiff_t(j));
+                    joined = true;
+                }
+            }
+    }
     // Of a rock's size, and not the locator that rides a ring round the reticle towards the
     // station.
     std::erase_if(marks, [](const MARK& m) {
@@ -420,19 +442,26 @@ bool Approach(XPILOT& p, AIM& a, float* mx, float* my, long long t)
     return false;
 }
 
+/// The chipper's shots so far this game, and the game time (XSESSION::GameWaited) at the last:
+/// the muzzles take turns whichever attempt fired, and a shot within the reload is not fired
+/// at all (nor does it turn the muzzles).
+int g_shots = 0;
+long long g_firedAt = 0;
+
 /// Fires the chipper at the rock whose box is at (*mx, *my), some 50-65 units ahead, up to four
-/// times (reloaded in 10 s), its cloud chased when one shows. A shot leaves a muzzle 1.5 units to
-/// one side of the nose, turned 0.5 degrees inwards (the sides take turns, the left in the view
-/// first), so 40-100 units on it passes 1.1-0.6 units to that side, up to the 1.2-unit crystal's
-/// radius: the crystal is held some 10 frame units to the side that fires, and low by as much as
-/// the view looks down on the shot's line there (a chip seen from 50-65 units: 11 frame units).
+/// times (reloaded in 10 s of the game's time), its cloud chased when one shows. A shot leaves a
+/// muzzle 1.5 units to one side of the nose and 0.15 below it, turned 0.5 degrees inwards (the
+/// sides take turns, the left in the view first), so some 57 units on it passes 1.0 unit to that
+/// side: seen from the nose (the view's focal length is 866 frame units) 15 frame units aside
+/// and 2.5 low. The rock strikes within 1.1 units of its middle (16 frame units there), so the
+/// box is held at that spot, within 5 units.
 bool Shoot(XPILOT& p, AIM& a, float* mx, float* my, long long t)
 {
     XSESSION& x = p.X();
-    constexpr float kAside = 10.0f, kLow = -11.0f, kTolerance = 5.0f;
-    long long fired = 0;
+    constexpr float kAside = 15.0f, kLow = -2.5f, kTolerance = 5.0f;
+    constexpr long long kReloadMs = 10500;
     for (int shot = 0; shot < 4; ++shot) {
-        const float aimX = shot % 2 == 0 ? -kAside : kAside;
+        const float aimX = g_shots % 2 == 0 ? -kAside : kAside;
         // Aimed again where the box hid a while; fired where it was last seen near the aim, when
         // it hides still.
         bool aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 8);
@@ -440,10 +469,15 @@ bool Shoot(XPILOT& p, AIM& a, float* mx, float* my, long long t)
             aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 6);
         if (!aimed && (std::fabs(*mx - aimX) > 2 * kTolerance || std::fabs(*my - kLow) > 2 * kTolerance))
             break;
-        Sleep(int(std::max(0LL, fired + 10500 - Now())));
+        // The game time waited through is the least that passed: enough of it, the chipper is
+        // loaded.
+        if (const long long since = x.GameWaited() - g_firedAt; g_shots > 0 && since < kReloadMs)
+            Sleep(int(kReloadMs - since));
         Hold(x, "space", 60, 0);
-        fired = Now();
-        std::printf("x11-traveller: fired with the rock's box at %.0f %.0f (%lld s)\n", *mx, *my, (Now() - t) / 1000);
+        g_firedAt = x.GameWaited();
+        ++g_shots;
+        std::printf("x11-traveller: fired from the %s muzzle with the rock's box at %.0f %.0f (%lld s)\n",
+                    aimX < 0 ? "left" : "right", *mx, *my, (Now() - t) / 1000);
         p.Keep("fired");
         float cx = 0.0f, cy = 0.0f;
         if (CloudSeen(x, &cx, &cy, 25))

@@ -40,12 +40,48 @@ void XPILOT::Keep(const std::string& name)
     x_.Grab().Save(shots_ + file);
 }
 
+bool Locator(const SHOT& shot, float* x, float* y)
+{
+    // The HUD's green diamond on the ring round the reticle (some 90 frame units out) towards the
+    // station when the station is out of the view.
+    float sx = 0.0f, sy = 0.0f;
+    int n = 0;
+    const BOX b = shot.FrameBox(0.0f, 0.0f, 260.0f, 260.0f);
+    for (int py = b.Y; py < b.Y + b.H; ++py)
+        for (int px = b.X; px < b.X + b.W; ++px) {
+            const RGB c = shot.At(px, py);
+            if (!(c.G > 90 && c.G > c.R + 50 && c.G > c.B + 50))
+                continue;
+            float fx = 0.0f, fy = 0.0f;
+            shot.PixelFrame(float(px) + 0.5f, float(py) + 0.5f, &fx, &fy);
+            if (const float r = std::hypot(fx, fy); r < 60.0f || r > 125.0f)
+                continue;
+            sx += fx;
+            sy += fy;
+            ++n;
+        }
+    if (n < 20)
+        return false;
+    *x = sx / float(n);
+    *y = sy / float(n);
+    return true;
+}
+
 bool XPILOT::FaceStation(float tolerance, int tries)
 {
     for (int i = 0; i < tries; ++i) {
         const SIGHT s = Look();
         if (s.Station < 0.003f) {
-            x_.Tap("Right", 1);  // look round for it
+            // Where the locator points, else round to the right.
+            float lx = 0.0f, ly = 0.0f;
+            if (Locator(x_.Grab(), &lx, &ly)) {
+                if (std::fabs(lx) > std::fabs(ly) * 0.5f)
+                    x_.Tap(lx > 0 ? "Right" : "Left", 1);
+                if (std::fabs(ly) > std::fabs(lx) * 0.5f)
+                    x_.Tap(ly < 0 ? "Up" : "Down", 1);
+            } else {
+                x_.Tap("Right", 1);
+            }
         } else {
             const bool across = std::fabs(s.StationX) > tolerance, upDown = std::fabs(s.StationY) > tolerance;
             if (!across && !upDown)

@@ -46,6 +46,9 @@ private:
     int kept_ = 0;
 };
 
+/// Where the suit HUD's locator (the green diamond on a ring round the reticle) points to the
+/// station out of the view: its middle in frame units. False when it does not show.
+bool Locator(const SHOT& shot, float* x, float* y);
 /// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.
 void Hold(XSESSION& x, const char* key, int ms, int settle);
 /// One circle (`row` 0-3) of a look round the ship: the tilt before it (none, Up, then Down twice
