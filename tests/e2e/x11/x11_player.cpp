@@ -10,14 +10,12 @@
 //   wait MS                 MS milliseconds of the game's time (its presented frames)
 //   aim                     the arrow keys turn the suit to the station and the pointer aims it
 //                           at a beam: the upper line names it
-//   suit-build [generator | dock [BEARING] | more | processor | storage | port]
+//   suit-build [generator | dock [BEARING]]
 //                           from a new game: the pointer aims at a start beam, the left button
 //                           extends it with a joint and 1 places the first item (the generator)
 //                           there, Tab moving the marker while the side is wrong; the same on
 //                           another beam for the collector-ship dock. Either part alone: the
-//                           generator prints the bearing of its beam, which the dock avoids.
-//                           "more": then the processor, storage unit and cargo port, each on a
-//                           joint at the end of a beam the left button grew from a joint
+//                           generator prints the bearing of its beam, which the dock avoids
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
@@ -198,45 +196,11 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
     return {};
 }
 
-/// Where every beam in sight has its ends taken: a joint in sight grows a beam at its marker
-/// (Tab moving the marker on while the joint refuses), and that beam's free end a joint. Where
-/// the new joint came into sight, largest first.
-std::vector<SPOT> GrowFrame(XPILOT& p)
-{
-    for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
-        if (!AimAtFrame(p, beyond, NAN, kJointCells))
-            continue;
-        for (int connector = 0; connector < 6; ++connector) {
-            if (p.Look().UpperCells != kJointCells && !Feel(p, kJointCells, 2, 3))
-                break;
-            int said = 0;
-            const std::vector<SPOT> beam = ClickToGrow(p, "joint", &said);
-            if (beam.empty()) {
-                p.X().Tap("Tab", 30);
-                Sleep(400);
-                continue;
-            }
-            std::printf("x11-player: a beam grew from the joint at %.0f %.0f\n", beam.front().X, beam.front().Y);
-            // Its far end: the farthest of its new patches from the joint in the middle.
-            p.TurnBy(beam.front().X, beam.front().Y);
-            if (!Feel(p, kBeamCells, 2, 4))
-                return {};
-            for (int click = 0; click < 2; ++click)
-                if (std::vector<SPOT> joints = ClickToGrow(p, "new beam", &said); !joints.empty())
-                    return joints;
-            return {};
-        }
-    }
-    return {};
-}
-
 /// `bearing`: the side of the station (as BearingFromStation gives it) whose beam is not to be
 /// used (NaN: any); on return, the side of the beam used.
-int Build(XPILOT& p, const char* key, float* bearing, bool grow)
+int Build(XPILOT& p, const char* key, float* bearing)
 {
-    std::vector<SPOT> seen = ExtendBeam(p, bearing);
-    if (seen.empty() && grow)
-        seen = GrowFrame(p);
+    const std::vector<SPOT> seen = ExtendBeam(p, bearing);
     if (seen.empty()) {
         // Every beam end is taken; a joint a failed try left bare still takes the item.
         for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
@@ -246,9 +210,7 @@ int Build(XPILOT& p, const char* key, float* bearing, bool grow)
                 return 0;
             }
         }
-        if (seen = grow ? seen : GrowFrame(p); seen.empty())
-            return Fail(p, "no beam was extended with a joint by the left button, no bare joint took the item "
-                           "and no joint grew new frame");
+        return Fail(p, "no beam was extended with a joint by the left button, and no bare joint took the item");
     }
     // The largest new patch first (a crew member may have drifted into sight as well).
     bool found = false;
@@ -520,6 +482,7 @@ int Mercenaries(XPILOT& p)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, in order with the script's
     if (argc < 3) {
         std::fprintf(stderr, "usage: x11-player WINDOW COMMAND [ARGS]\n");
         return 2;
@@ -572,29 +535,19 @@ int main(int argc, char** argv)
     if (command == "refuse" && argc > 4)
         return SaysRefusal(pilot, argv[3], std::atoi(argv[4])) ? 0 : Fail(pilot, "no refusal on the lower line");
     if (command == "suit-build") {
-        // The five items a new game gives, each placed by 1 as the first item left: the generator
-        // and the collector-ship dock each on a joint of its own start beam (the generator's
-        // joint has no side free for the dock), then ("more") the processor, the storage unit and
-        // the cargo port, on new frame grown where the start beams in sight are taken. One alone
-        // when named.
-        const char* const kItems[] = {"generator", "dock", "processor", "storage", "port"};
+        // The generator and then the collector-ship dock (the first two of the five items a new
+        // game gives: each placed by 1 takes the first place), each on a joint of its own beam
+        // (the generator's joint has no side free for the dock). Either alone when named.
+        const char* const kItems[] = {"generator", "dock"};
         const std::string only = argc > 3 ? argv[3] : "";
-        const bool more = only == "more";
-        float bearing = !only.empty() && !more && argc > 4 ? std::strtof(argv[4], nullptr) : NAN;
-        if (more && pilot.Items() == 3) {
-            // The start beams not yet used lie behind the headquarters, which stands on top of the
-            // frame: the suit goes down below it (E, the suit hardly slows by itself, so Q as long
-            // stops it) to see all four from underneath.
-            Hold(x, "e", 2000, 2500);
-            Hold(x, "q", 2000, 1000);
-        }
-        for (int i = 0; i < 5; ++i) {
+        float bearing = !only.empty() && argc > 4 ? std::strtof(argv[4], nullptr) : NAN;
+        for (int i = 0; i < 2; ++i) {
             const char* what = kItems[i];
-            if (more ? i < 2 : only.empty() ? i >= 2 : only != what)
+            if (!only.empty() && only != what)
                 continue;
             // A try made again goes on where the one before stopped.
-            if ((only.empty() || more) && pilot.Items() < 5 - i) {
-                std::printf("x11-player: the %s is placed already\n", what);
+            if (only.empty() && i == 0 && pilot.Items() == 4) {
+                std::printf("x11-player: the generator is placed already\n");
                 continue;
             }
             if (pilot.Items() != 5 - i)
@@ -603,13 +556,13 @@ int main(int argc, char** argv)
                 return Fail(pilot, "the station never came to the middle of the view");
             // A person tries again (a beam used by a failed try refuses a second joint).
             float side = bearing;
-            for (int tries = 1; Build(pilot, "1", &side, i >= 2) != 0; ++tries) {
+            for (int tries = 1; Build(pilot, "1", &side) != 0; ++tries) {
                 if (tries == 3 || !pilot.FaceStation())
                     return Fail(pilot, (std::string("the ") + what + " was not built").c_str());
                 side = bearing;
             }
-            bearing = i == 0 ? side : NAN;
-            std::printf("bearing %.4f\n", side);
+            bearing = side;
+            std::printf("bearing %.4f\n", bearing);
         }
         return 0;
     }
