@@ -144,17 +144,14 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
     return false;
 }
 
-/// A new joint at the end of a beam whose far end is free: the beam aimed at, the left button,
-/// and the joint found where the picture changed. A beam whose ends are taken is left for one
-/// further out in the view.
-/// The left button on the aimed part of the frame; where a new part then came into sight,
-/// largest first (none: it was refused, the number of characters the lower line said in *said).
-std::vector<SPOT> ClickToGrow(XPILOT& p, const char* what, int* said)
+/// The left button on the aimed beam; where a new joint then came into sight, largest first
+/// (none: the number of characters the lower line said in *said).
+std::vector<SPOT> ClickOnBeam(XPILOT& p, int* said)
 {
     const SHOT before = p.X().Grab();
     p.X().Click(1, 30);
-    // A refusal shows on the lower line within a few frames; a new part takes a moment to come
-    // into light.
+    // A refusal shows on the lower line within a few frames; a joint takes a moment to come into
+    // light.
     *said = 0;
     for (int look = 0; look < 6 && *said == 0; ++look) {
         Sleep(200);
@@ -166,15 +163,18 @@ std::vector<SPOT> ClickToGrow(XPILOT& p, const char* what, int* said)
     Sleep(400);
     std::vector<SPOT> grown = NewParts(before, after, p.X().Grab());
     if (grown.empty()) {
-        std::printf("x11-player: nothing came of the click on the %s (%d characters on the lower line)\n", what, *said);
+        std::printf("x11-player: nothing came of the click on the beam (%d characters on the lower line)\n", *said);
         if (!g_shots.empty()) {
-            before.Save(g_shots + "/grow-before.ppm");
-            after.Save(g_shots + "/grow-after.ppm");
+            before.Save(g_shots + "/extend-before.ppm");
+            after.Save(g_shots + "/extend-after.ppm");
         }
     }
     return grown;
 }
 
+/// A new joint at the end of a beam whose far end is free: the beam aimed at, the left button,
+/// and the joint found where the picture changed. A beam whose ends are taken is left for one
+/// further out in the view.
 std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
 {
     for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
@@ -183,7 +183,7 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
         const float aimed = BearingFromStation(p.X().Grab(), 0.0f, 0.0f);
         for (int click = 0; click < 2; ++click) {
             int said = 0;
-            if (std::vector<SPOT> joints = ClickToGrow(p, "beam", &said); !joints.empty()) {
+            if (std::vector<SPOT> joints = ClickOnBeam(p, &said); !joints.empty()) {
                 *bearing = aimed;
                 return joints;
             }
