@@ -442,11 +442,13 @@ bool Approach(XPILOT& p, AIM& a, float* mx, float* my, long long t)
     return false;
 }
 
-/// The chipper's shots so far this game, and the game time (XSESSION::GameWaited) at the last:
+/// The chipper's shots so far this leg, and the game time (XSESSION::GameWaited) at the last:
 /// the muzzles take turns whichever attempt fired, and a shot within the reload is not fired
 /// at all (nor does it turn the muzzles).
-int g_shots = 0;
-long long g_firedAt = 0;
+struct CHIPPER {
+    int Shots = 0;
+    long long FiredAt = 0;
+};
 
 /// Fires the chipper at the rock whose box is at (*mx, *my), some 50-65 units ahead, up to four
 /// times (reloaded in 10 s of the game's time), its cloud chased when one shows. A shot leaves a
@@ -455,13 +457,13 @@ long long g_firedAt = 0;
 /// side: seen from the nose (the view's focal length is 866 frame units) 15 frame units aside
 /// and 2.5 low. The rock strikes within 1.1 units of its middle (16 frame units there), so the
 /// box is held at that spot, within 5 units.
-bool Shoot(XPILOT& p, AIM& a, float* mx, float* my, long long t)
+bool Shoot(XPILOT& p, AIM& a, CHIPPER& gun, float* mx, float* my, long long t)
 {
     XSESSION& x = p.X();
     constexpr float kAside = 15.0f, kLow = -2.5f, kTolerance = 5.0f;
     constexpr long long kReloadMs = 10500;
     for (int shot = 0; shot < 4; ++shot) {
-        const float aimX = g_shots % 2 == 0 ? -kAside : kAside;
+        const float aimX = gun.Shots % 2 == 0 ? -kAside : kAside;
         // Aimed again where the box hid a while; fired where it was last seen near the aim, when
         // it hides still.
         bool aimed = Centre(x, a, OreMarks, mx, my, aimX, kLow, kTolerance, 8);
@@ -471,11 +473,11 @@ bool Shoot(XPILOT& p, AIM& a, float* mx, float* my, long long t)
             break;
         // The game time waited through is the least that passed: enough of it, the chipper is
         // loaded.
-        if (const long long since = x.GameWaited() - g_firedAt; g_shots > 0 && since < kReloadMs)
+        if (const long long since = x.GameWaited() - gun.FiredAt; gun.Shots > 0 && since < kReloadMs)
             Sleep(int(kReloadMs - since));
         Hold(x, "space", 60, 0);
-        g_firedAt = x.GameWaited();
-        ++g_shots;
+        gun.FiredAt = x.GameWaited();
+        ++gun.Shots;
         std::printf("x11-traveller: fired from the %s muzzle with the rock's box at %.0f %.0f (%lld s)\n",
                     aimX < 0 ? "left" : "right", *mx, *my, (Now() - t) / 1000);
         p.Keep("fired");
@@ -522,6 +524,7 @@ int CollectOre(XPILOT& p, int pieces)
     Hold(x, "w", 250, 8000);
     Hold(x, "d", 30, 1500);
     AIM aim;
+    CHIPPER chipper;
     int collected = 0;
     for (int attempt = 0; attempt < 10 && collected < pieces; ++attempt) {
         float mx = 0.0f, my = 0.0f;
@@ -535,7 +538,7 @@ int CollectOre(XPILOT& p, int pieces)
         }
         std::printf("x11-traveller: the rock ahead; gains %.1f %.1f (%lld s)\n", aim.Gain[0], aim.Gain[1], (Now() - t) / 1000);
         p.Keep("rock-ahead");
-        if (Approach(p, aim, &mx, &my, t) && Shoot(p, aim, &mx, &my, t)) {
+        if (Approach(p, aim, &mx, &my, t) && Shoot(p, aim, chipper, &mx, &my, t)) {
             ++collected;
             p.Keep("collected");
             std::printf("x11-traveller: collected (%lld s)\n", (Now() - t) / 1000);
