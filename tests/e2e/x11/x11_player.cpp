@@ -58,6 +58,9 @@ constexpr int kBlockedByMovingCells = 24;
 /// structure type".
 constexpr int kWrongSideCells = 34;
 
+/// The lower line when a new part would cross one already built: "Blocked by another structure".
+constexpr int kBlockedCells = 28;
+
 /// The lower line when a jump is asked for too close to home: "Hyperjump currently disabled".
 constexpr int kJumpDisabledCells = 28;
 
@@ -124,7 +127,7 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
             if (p.Items() < before)
                 return true;
             said = p.Look().LowerCells;
-            if (said == kWrongSideCells || said == kBlockedByMovingCells)
+            if (said == kWrongSideCells || said == kBlockedByMovingCells || said == kBlockedCells)
                 break;
         }
         if (p.Items() < before)
@@ -148,6 +151,10 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
 /// (none: the number of characters the lower line said in *said).
 std::vector<SPOT> ClickOnBeam(XPILOT& p, int* said)
 {
+    // An older message waited out first: a placement's "Blocked by another structure" is read as
+    // long as "No more connections available" give or take a cell.
+    for (const long long end = Now() + 4000; Now() < end && p.Look().LowerCells != 0; Sleep(200)) {
+    }
     const SHOT before = p.X().Grab();
     p.X().Click(1, 30);
     // A refusal shows on the lower line within a few frames; a joint takes a moment to come into
