@@ -147,14 +147,21 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
     return false;
 }
 
+/// Waits (up to 4 s) until the lower line shows no message, so that an older one is not taken for
+/// the answer to what is done next.
+void WaitLowerLineClear(XPILOT& p)
+{
+    for (const long long end = Now() + 4000; Now() < end && p.Look().LowerCells != 0; Sleep(200)) {
+    }
+}
+
 /// The left button on the aimed beam; where a new joint then came into sight, largest first
 /// (none: the number of characters the lower line said in *said).
 std::vector<SPOT> ClickOnBeam(XPILOT& p, int* said)
 {
-    // An older message waited out first: a placement's "Blocked by another structure" is read as
-    // long as "No more connections available" give or take a cell.
-    for (const long long end = Now() + 4000; Now() < end && p.Look().LowerCells != 0; Sleep(200)) {
-    }
+    // A placement's "Blocked by another structure" is read as long as "No more connections
+    // available" give or take a cell.
+    WaitLowerLineClear(p);
     const SHOT before = p.X().Grab();
     p.X().Click(1, 30);
     // A refusal shows on the lower line within a few frames; a joint takes a moment to come into
@@ -242,8 +249,7 @@ int Build(XPILOT& p, const char* key, float* bearing)
 /// out first, so an older message is not taken for the answer.
 bool SaysRefusal(XPILOT& p, const char* key, int cells)
 {
-    for (const long long end = Now() + 4000; Now() < end && p.Look().LowerCells != 0; Sleep(200)) {
-    }
+    WaitLowerLineClear(p);
     p.X().Tap(key, 30);
     int said = 0;
     for (const long long end = Now() + 3000; Now() < end; Sleep(150)) {
