@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs every test, then builds and runs them again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then runs the readers' fuzz targets briefly.
-set -euo pipefail
+# The games at the X server (label x_game) play one at a time from the moment the build is done,
+# while the rest (the other tests, the sanitizer build and its tests, the fuzz stage) runs beside
+# them at a lower priority: the software-rendered game on its real clock needs its frames.
+set -uo pipefail
 cd "$(dirname "$0")"
-bash .ci/deps.sh all
+bash .ci/deps.sh all || exit 1
 
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON
-cmake --build build -j "$jobs"
-echo "== tests"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON &&
+  cmake --build build -j "$jobs" || exit 1
 
-echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-echo "== sanitizer tests"
-source .ci/sanitizer_env.sh
-ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 1200
-echo "== fuzz"
-fuzz/run.sh
+x_log=build/x-games.log
+ctest --test-dir build -L x_game --output-on-failure --timeout 900 >"$x_log" 2>&1 &
+x_games=$!
+
+beside() {
+  set -e
+  echo "== tests"
+  nice -n 10 ctest --test-dir build -j "$jobs" -LE x_game --output-on-failure --timeout 600
+  echo "== sanitizer build"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF
+  nice -n 10 cmake --build build-asan -j "$jobs"
+  echo "== sanitizer tests"
+  source .ci/sanitizer_env.sh
+  nice -n 10 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 1200
+  echo "== fuzz"
+  nice -n 10 fuzz/run.sh
+}
+(beside)
+status=$?
+
+wait "$x_games"
+x_status=$?
+echo "== the games at the X server"
+cat "$x_log"
+if ((status || x_status)); then
+  echo "FAILED: $( ((status)) && echo "the tests, the sanitizer run or the fuzz stage" )$( ((status && x_status)) && echo "; " )$( ((x_status)) && echo "the games at the X server" )"
+  exit 1
+fi
