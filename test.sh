@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs every test, then builds and runs them again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then runs the readers' fuzz targets briefly.
-# The games at the X server (label x_game) play one at a time from the moment the build is done,
-# while the rest (the other tests, the sanitizer build and its tests, the fuzz stage) runs beside
-# them at a lower priority: the software-rendered game on its real clock needs its frames.
+# The games at the X server (label x_game) play one at a time from the moment the game and its
+# X-level players are built, while the rest (the rest of the build, the other tests, the sanitizer
+# build and its tests, the fuzz stage) runs beside them at a lower priority: the software-rendered
+# game on its real clock needs its frames.
 set -uo pipefail
 cd "$(dirname "$0")"
 bash .ci/deps.sh all || exit 1
@@ -11,9 +12,9 @@ bash .ci/deps.sh all || exit 1
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
-echo "== build"
+echo "== build: the game and the X-level players"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON &&
-  cmake --build build -j "$jobs" || exit 1
+  cmake --build build -j "$jobs" --target corvane x11-player x11-traveller || exit 1
 
 x_log=build/x-games.log
 ctest --test-dir build -L x_game --output-on-failure --timeout 900 >"$x_log" 2>&1 &
@@ -21,6 +22,8 @@ x_games=$!
 
 beside() {
   set -e
+  echo "== build: the rest"
+  nice -n 10 cmake --build build -j "$jobs"
   echo "== tests"
   nice -n 10 ctest --test-dir build -j "$jobs" -LE x_game --output-on-failure --timeout 600
   echo "== sanitizer build"

@@ -3,7 +3,7 @@
 # or without a window manager (openbox), input sent as X events (xdotool and the players, through
 # XTest) and the screen read back from the server.
 #
-#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore]
+#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore|freighter]
 #
 # The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
 # built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown on until the
@@ -18,7 +18,10 @@
 # ahead with the captured pointer and flown at till some 50-65 units off (the box blinks within
 # 120 units), stopped, the chipper fired with the rock held beside the view's middle on the side
 # of the muzzle that fires, and the ship on into the chipped cloud (the HUD's yellow box) until
-# the HUD says "Collected". Each step's wall time is printed in the summary.
+# the HUD says "Collected". With "freighter", before boarding: the suit risen above the station,
+# the processor and the storage unit on a start beam not yet used, the cargo port on frame grown
+# out from them, then F: "Freighter called", and the money on the HUD changed by the visit's
+# charge. Each step's wall time is printed in the summary.
 # Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on a fresh server; the second play decides, and
 # the summary names the first play's failures.
 set -uo pipefail
@@ -111,6 +114,11 @@ sky() {
 export SCENARIO_SHOTS=$shots
 step "new game" new_game
 step "build generator and dock" twice "$player" "$window" suit-build
+if [ "$leg" = freighter ]; then
+  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
+  step "call a freighter, its visit charged" "$player" "$window" freighter
+  finish
+fi
 step "board the free ship" twice "$player" "$window" board
 if [ "$leg" = market ]; then
   step "black market: buy and leave" "$traveller" "$window" black-market 0

@@ -10,13 +10,18 @@
 //   wait MS                 MS milliseconds of the game's time (its presented frames)
 //   aim                     the arrow keys turn the suit to the station and the pointer aims it
 //                           at a beam: the upper line names it
-//   suit-build [generator | dock [BEARING]]
+//   suit-build [generator | dock [BEARING] | rest]
 //                           from a new game: the pointer aims at a start beam, the left button
 //                           extends it with a joint and 1 places the first item (the generator)
 //                           there, Tab moving the marker while the side is wrong; the same on
 //                           another beam for the collector-ship dock. Either part alone: the
-//                           generator prints the bearing of its beam, which the dock avoids
+//                           generator prints the bearing of its beam, which the dock avoids.
+//                           rest: risen above the station, the processor and the storage unit on
+//                           the joint of a start beam not yet used, the cargo port on frame grown
+//                           from it
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
+//   freighter               F with a cargo port: "Freighter called", then the money the HUD
+//                           shows changes (the visit's charge)
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
@@ -157,7 +162,7 @@ void WaitLowerLineClear(XPILOT& p)
 
 /// The left button on the aimed beam; where a new joint then came into sight, largest first
 /// (none: the number of characters the lower line said in *said).
-std::vector<SPOT> ClickOnBeam(XPILOT& p, int* said)
+std::vector<SPOT> ClickOnBeam(XPILOT& p, int* said, bool beam = false)
 {
     // A placement's "Blocked by another structure" is read as long as "No more connections
     // available" give or take a cell.
@@ -175,7 +180,8 @@ std::vector<SPOT> ClickOnBeam(XPILOT& p, int* said)
         return {};
     const SHOT after = p.X().Grab();
     Sleep(400);
-    std::vector<SPOT> grown = NewParts(before, after, p.X().Grab());
+    const SHOT later = p.X().Grab();
+    std::vector<SPOT> grown = beam ? NewFrame(before, after, later) : NewParts(before, after, later);
     if (grown.empty()) {
         std::printf("x11-player: nothing came of the click on the beam (%d characters on the lower line)\n", *said);
         if (!g_shots.empty()) {
@@ -210,12 +216,32 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
     return {};
 }
 
+/// A beam with a free end extended with a joint (ExtendBeam), and the new joint in the sights.
+/// `bearing` as for ExtendBeam; false when no beam took a joint or the joint was not found.
+bool NewJoint(XPILOT& p, float* bearing, bool* extended)
+{
+    const std::vector<SPOT> seen = ExtendBeam(p, bearing);
+    *extended = !seen.empty();
+    // The largest new patch first (a crew member may have drifted into sight as well).
+    float x = 0, y = 0;  // where the view's middle is, in the frame of the look after the click
+    for (std::size_t i = 0; i < seen.size() && i < 3; ++i) {
+        std::printf("x11-player: a joint at %.0f %.0f?\n", seen[i].X, seen[i].Y);
+        p.TurnBy(seen[i].X - x, seen[i].Y - y);
+        x = seen[i].X;
+        y = seen[i].Y;
+        if (Feel(p, kJointCells, 2, 4))
+            return true;
+    }
+    return false;
+}
+
 /// `bearing`: the side of the station (as BearingFromStation gives it) whose beam is not to be
 /// used (NaN: any); on return, the side of the beam used.
 int Build(XPILOT& p, const char* key, float* bearing)
 {
-    const std::vector<SPOT> seen = ExtendBeam(p, bearing);
-    if (seen.empty()) {
+    bool extended = false;
+    const bool found = NewJoint(p, bearing, &extended);
+    if (!extended) {
         // Every beam end is taken; a joint a failed try left bare still takes the item.
         for (float beyond = 0.0f; beyond < 700.0f; beyond += 180.0f) {
             if (AimAtFrame(p, beyond, *bearing, kJointCells) && PlaceOnJoint(p, key)) {
@@ -226,21 +252,148 @@ int Build(XPILOT& p, const char* key, float* bearing)
         }
         return Fail(p, "no beam was extended with a joint by the left button, and no bare joint took the item");
     }
-    // The largest new patch first (a crew member may have drifted into sight as well).
-    bool found = false;
-    float x = 0, y = 0;  // where the view's middle is, in the frame of the look after the click
-    for (std::size_t i = 0; i < seen.size() && i < 3 && !found; ++i) {
-        std::printf("x11-player: a joint at %.0f %.0f?\n", seen[i].X, seen[i].Y);
-        p.TurnBy(seen[i].X - x, seen[i].Y - y);
-        x = seen[i].X;
-        y = seen[i].Y;
-        found = Feel(p, kJointCells, 2, 4);
-    }
     if (!found)
         return Fail(p, "the new joint never came into the sights");
     if (!PlaceOnJoint(p, key))
         return Fail(p, "the item was not placed on the joint at any connector");
     std::printf("x11-player: item %s placed; %d left in the inventory\n", key, p.Items());
+    return 0;
+}
+
+/// Holds `key` for `ms` of the game's time (its frames: a loaded machine's slow frames move the
+/// suit no further than fast ones).
+void HoldGame(XPILOT& p, const char* key, int ms)
+{
+    p.X().KeyDown(key);
+    p.X().WaitGame(ms);
+    p.X().KeyUp(key);
+}
+
+/// The left button on the aimed part, and the new part it grew (a beam from a joint, a joint at a
+/// beam's end) in the sights: the upper line names one of `cells` characters.
+bool GrowAndAim(XPILOT& p, int cells)
+{
+    int said = 0;
+    const std::vector<SPOT> grown = ClickOnBeam(p, &said, cells == kBeamCells);
+    float x = 0, y = 0;  // where the view's middle is, from the part clicked on
+    const auto turnTo = [&](float tx, float ty) {
+        p.TurnBy(tx - x, ty - y);
+        x = tx;
+        y = ty;
+    };
+    for (std::size_t i = 0; i < grown.size() && i < 4; ++i) {
+        std::printf("x11-player: new frame at %.0f %.0f?\n", grown[i].X, grown[i].Y);
+        if (cells == kBeamCells) {
+            // A new beam starts at the joint clicked on and runs out through its patch: its thin
+            // lattice is felt for along that line.
+            turnTo(0.0f, 0.0f);
+            for (int step = 1; step <= 10; ++step) {
+                turnTo(grown[i].X * float(step) / 10.0f, grown[i].Y * float(step) / 10.0f);
+                Sleep(500);
+                if (p.Look().UpperCells == cells)
+                    return true;
+            }
+        } else {
+            turnTo(grown[i].X, grown[i].Y);
+        }
+        if (Feel(p, cells, 2, cells == kBeamCells ? 6 : 4))
+            return true;
+    }
+    return false;
+}
+
+/// Tab, then `key`, until the lower line answers `cells` characters (the marker then stands on
+/// such a connector); true at once when the item is placed instead.
+bool MarkAnswering(XPILOT& p, const char* key, int cells, bool* placed)
+{
+    const int before = p.Items();
+    for (int tab = 0; tab < 7; ++tab) {
+        p.X().Tap("Tab", 30);
+        Sleep(400);
+        p.X().Tap(key, 30);
+        for (const long long end = Now() + 1500; Now() < end; Sleep(150)) {
+            if ((*placed = p.Items() < before))
+                return true;
+            if (p.Look().LowerCells == cells)
+                return true;
+        }
+    }
+    return false;
+}
+
+/// The cargo port on the aimed joint. Where no side takes it (its freighter lane crosses the
+/// station), the frame grows from the joint by a beam and a joint, and the port is tried there,
+/// up to `levels` times: from a side the lane crosses ("Blocked by another structure"), else
+/// from the top or bottom (which refuse the port as the wrong side).
+bool PlacePort(XPILOT& p, const char* key, int levels)
+{
+    for (int level = 0;; ++level) {
+        if (PlaceOnJoint(p, key))
+            return true;
+        if (level == levels)
+            return false;
+        bool placed = false;
+        const bool marked = MarkAnswering(p, key, kBlockedCells, &placed) || placed ||
+                            MarkAnswering(p, key, kWrongSideCells, &placed);
+        if (placed)
+            return true;
+        if (!marked) {
+            std::printf("x11-player: no free connector on the joint to grow the frame from\n");
+            return false;
+        }
+        std::printf("x11-player: the frame grown a level for the cargo port\n");
+        if (!GrowAndAim(p, kBeamCells) || !GrowAndAim(p, kJointCells))
+            return false;
+    }
+}
+
+/// The rest of a new game's items (the processor, the storage unit, the cargo port) from near the
+/// dock: risen above the station for the whole of it, the processor on a start beam not yet used,
+/// the storage unit on another side of the same joint, and the cargo port on frame grown from
+/// it. A try made again goes on with the items left.
+int BuildRest(XPILOT& p)
+{
+    const int items = p.Items();
+    if (items < 1 || items > 3)
+        return Fail(p, "the inventory does not hold the last of the processor, storage unit and cargo port");
+    float bearing = NAN;
+    if (items == 3) {
+        // Up (Q), drifting on (the suit hardly slows by itself) while the view turns down to the
+        // station: the start beams behind the headquarters come out from behind it.
+        for (int tries = 1;; ++tries) {
+            HoldGame(p, "q", 6000);
+            p.X().WaitGame(2000);
+            if (!p.FaceStation())
+                return Fail(p, "the station never came to the middle of the view");
+            if (Build(p, "1", &bearing) == 0)
+                break;
+            if (tries == 3)
+                return Fail(p, "the processor was not built");
+            bearing = NAN;
+        }
+    }
+    if (p.Items() == 2 && (items == 2 || !Feel(p, kJointCells, 2, 4) || !PlaceOnJoint(p, "1"))) {
+        std::printf("x11-player: the storage unit not beside the processor; another beam\n");
+        if (!p.FaceStation() || Build(p, "1", &bearing) != 0)
+            return Fail(p, "the storage unit was not built");
+    }
+    std::printf("x11-player: the storage unit placed; %d left in the inventory\n", p.Items());
+    // The cargo port from the joint in the sights; else, and when that failed (a try may have left
+    // a beam grown for it, with a free end), from a joint grown on a beam in the view, else from a
+    // joint in it.
+    for (int tries = 1;; ++tries) {
+        bool extended = false;
+        float any = NAN;
+        const bool joint = (tries == 1 && Feel(p, kJointCells, 2, 4)) ||
+                           (p.FaceStation() && (NewJoint(p, &any, &extended) ||
+                                                (!extended && AimAtFrame(p, 0.0f, NAN, kJointCells))));
+        if (joint && PlacePort(p, "1", 2))
+            break;
+        if (tries == 3)
+            return Fail(p, joint ? "the cargo port was not built" : "no joint came into the sights for the cargo port");
+        std::printf("x11-player: the cargo port not placed; again from a joint in the view\n");
+    }
+    std::printf("x11-player: the cargo port placed\n");
     return 0;
 }
 
@@ -263,6 +416,42 @@ bool SaysRefusal(XPILOT& p, const char* key, int cells)
     return false;
 }
 
+/// The lower line when F has called a freighter: "Freighter called".
+constexpr int kFreighterCalledCells = 16;
+
+/// F in the suit with a powered cargo port: "Freighter called", and within a minute of the game's
+/// time the money the HUD shows changes (the freighter comes some 10 s later and charges its
+/// visit); the money is first seen to stand still for 3 s without it.
+int CallFreighter(XPILOT& p)
+{
+    // A balance below zero pays interest once a minute, and repairs cost: a change that comes
+    // by itself is waited out.
+    SHOT before = p.X().Grab();
+    for (int look = 0;; ++look) {
+        p.X().WaitGame(3000);
+        const SHOT now = p.X().Grab();
+        const float drift = MoneyChanged(before, now);
+        if (drift <= 0.1f)
+            break;
+        std::printf("x11-player: %.2f of the money shown changed with no freighter called\n", drift);
+        if (look == 3)
+            return Fail(p, "the money the HUD shows keeps changing by itself");
+        before = now;
+    }
+    if (!SaysRefusal(p, "f", kFreighterCalledCells))
+        return Fail(p, "F did not say \"Freighter called\"");
+    const long long waited = p.X().GameWaited();
+    for (int second = 0; second < 60; ++second) {
+        p.X().WaitGame(1000);
+        if (const float changed = MoneyChanged(before, p.X().Grab()); changed >= 0.3f) {
+            std::printf("x11-player: %.2f of the money shown changed %lld ms of the game's time after the call\n",
+                        changed, p.X().GameWaited() - waited);
+            return 0;
+        }
+    }
+    return Fail(p, "the money the HUD shows did not change with the freighter's visit");
+}
+
 /// Whether the boarding sign shows at some look within `ms` (it blinks).
 bool SeesBoardingSign(XPILOT& p, int ms)
 {
@@ -272,10 +461,12 @@ bool SeesBoardingSign(XPILOT& p, int ms)
     return false;
 }
 
-/// The suit's own items are gone from the screen: the view is the cockpit's.
+/// The view is the cockpit's: the suit's items are gone from the screen (all placed, the suit
+/// shows none either) and the ship's throttle gauge shows.
 bool Aboard(XPILOT& p)
 {
-    return p.Items() == 0;
+    float low = 0, high = 0;
+    return p.Items() == 0 && ThrottleArrows(p.X().Grab(), &low, &high);
 }
 
 /// The upper line with the collector-ship dock in the sights: "Collector Ship Dock".
@@ -486,7 +677,8 @@ int Mercenaries(XPILOT& p)
         return Fail(p, "the hire window dragged onto DISMISS kept its ship");
     Press(p, kMercExit);
     Sleep(2500);
-    if (p.Items() == 0)
+    // Back in the suit the game holds the pointer again (its inventory may be empty by now).
+    if (!p.X().PointerGrabbed() || Aboard(p))
         return Fail(p, "EXIT did not return to the suit");
     return 0;
 }
@@ -534,6 +726,8 @@ int main(int argc, char** argv)
     }
     if (command == "board")
         return Board(pilot, argc > 3 && std::strcmp(argv[3], "undocked") == 0);
+    if (command == "freighter")
+        return CallFreighter(pilot);
     if (command == "mercenaries")
         return Mercenaries(pilot);
     if (command == "fly")
@@ -545,8 +739,20 @@ int main(int argc, char** argv)
             return Fail(pilot, "the pointer never aimed the suit at a beam (no \"Beam\" on the upper line)");
         return 0;
     }
+    if (command == "turn" && argc > 5) {
+        pilot.TurnBy(std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr));
+        return Feel(pilot, std::atoi(argv[5]), 2, 4) ? 0 : 1;
+    }
+    if (command == "grow" && argc > 3)
+        return GrowAndAim(pilot, std::atoi(argv[3])) ? 0 : 1;
+    if (command == "place" && argc > 3)
+        return PlaceOnJoint(pilot, argv[3]) ? 0 : 1;
+    if (command == "port")
+        return PlacePort(pilot, "1", 2) ? 0 : 1;
     if (command == "refuse" && argc > 4)
         return SaysRefusal(pilot, argv[3], std::atoi(argv[4])) ? 0 : Fail(pilot, "no refusal on the lower line");
+    if (command == "suit-build" && argc > 3 && std::strcmp(argv[3], "rest") == 0)
+        return BuildRest(pilot);
     if (command == "suit-build") {
         // The generator and then the collector-ship dock (the first two of the five items a new
         // game gives: each placed by 1 takes the first place), each on a joint of its own beam

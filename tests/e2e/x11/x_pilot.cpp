@@ -269,17 +269,35 @@ std::optional<SPOT> PickPart(const SHOT& shot, const SPOT* last, int most, bool 
     return s ? std::optional<SPOT>(*s) : std::nullopt;
 }
 
-std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& later)
+namespace {
+
+/// Patches of cells that `test` finds in `after` and `later` (at least `some` percent of a
+/// cell's pixels) and not in `before` (at most `few` percent), largest first.
+std::vector<SPOT> NewPatches(const SHOT& before, const SHOT& after, const SHOT& later, bool (*test)(RGB), int some,
+                             int few)
 {
-    // New in light, and still there a moment later (the crew drift about; a part does not).
+    const int cell = CellPixels(after), least = CellShare(some, cell), most = CellShare(few, cell);
     std::vector<SPOT> patches = Patches(after, [&](int cx, int cy) {
-        const int some = CellShare(40, CellPixels(after)), few = CellShare(10, CellPixels(after));
-        return CountIn(after, cx, cy, IsStationBlue) >= some && CountIn(later, cx, cy, IsStationBlue) >= some &&
-               CountIn(before, cx, cy, IsStationBlue) <= few;
+        return CountIn(after, cx, cy, test) >= least && CountIn(later, cx, cy, test) >= least &&
+               CountIn(before, cx, cy, test) <= most;
     });
     std::erase_if(patches, [](const SPOT& p) { return p.Count < 3; });
     std::sort(patches.begin(), patches.end(), [](const SPOT& a, const SPOT& b) { return a.Count > b.Count; });
     return patches;
+}
+
+}  // namespace
+
+std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& later)
+{
+    // New in light, and still there a moment later (the crew drift about; a part does not).
+    return NewPatches(before, after, later, IsStationBlue, 40, 10);
+}
+
+std::vector<SPOT> NewFrame(const SHOT& before, const SHOT& after, const SHOT& later)
+{
+    // A beam's lattice is sparse: fewer of its cells' pixels show its shade than a part's do.
+    return NewPatches(before, after, later, IsFrameShade, 15, 5);
 }
 
 void Hold(XSESSION& x, const char* key, int ms, int settle)

@@ -49,6 +49,8 @@ private:
 /// Where the suit HUD's locator (the green diamond on a ring round the reticle) points to the
 /// station out of the view: its middle in frame units. False when it does not show.
 bool Locator(const SHOT& shot, float* x, float* y);
+/// Where new frame (a beam's lattice) may have come into sight, as NewParts finds new parts.
+std::vector<SPOT> NewFrame(const SHOT& before, const SHOT& after, const SHOT& later);
 /// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.
 void Hold(XSESSION& x, const char* key, int ms, int settle);
 /// One circle (`row` 0-3) of a look round the ship: the tilt before it (none, Up, then Down twice

@@ -221,4 +221,26 @@ inline const SPOT* Nearest(const std::vector<SPOT>& spots, float x, float y, flo
     return best;
 }
 
+/// The share of the pixels of `text`'s colour in `box` that one shot shows and the other does not.
+template <class TEXT>
+inline float TextChanged(const SHOT& a, const SHOT& b, const BOX& box, TEXT text)
+{
+    int either = 0, differ = 0;
+    for (int y = box.Y; y < box.Y + box.H; ++y)
+        for (int x = box.X; x < box.X + box.W; ++x) {
+            const bool p = text(a.At(x, y)), q = text(b.At(x, y));
+            either += p || q ? 1 : 0;
+            differ += p != q ? 1 : 0;
+        }
+    return either > 0 ? float(differ) / float(either) : 0.0f;
+}
+
+/// How much the money the HUD shows at the upper right changed (its text is orange, red when in
+/// debt; the stars behind it are not).
+inline float MoneyChanged(const SHOT& a, const SHOT& b)
+{
+    return TextChanged(a, b, a.FrameBox(450.0f, 455.0f, 240.0f, 60.0f),
+                       [](RGB c) { return c.R > 150 && c.G < 170 && c.B < 100 && c.R > c.G + 40; });
+}
+
 }  // namespace xplay
