@@ -17,7 +17,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=O
   cmake --build build -j "$jobs" --target corvane x11-player x11-traveller || exit 1
 
 x_log=build/x-games.log
-ctest --test-dir build -L x_game --output-on-failure --timeout 900 >"$x_log" 2>&1 &
+ctest --test-dir build -L x_game -V --timeout 900 >"$x_log" 2>&1 &  # each play in full: its steps and times
 x_games=$!
 
 beside() {
