@@ -5,7 +5,8 @@
 #   x_start_server W H        Xvfb at W x H x 24 on a free display; DISPLAY exported, `server`
 #   x_ahead PID               the process put ahead of other work on the machine where allowed
 #                             set; exit 77 when it cannot start
-#   x_start_openbox           openbox on that display, waited for until it manages windows
+#   x_start_openbox           openbox on that display (ahead, as the game), waited for until it
+#                             manages windows
 #   x_play_twice TAG VAR CMD...  CMD run with VAR=1; when it fails (not 0, not 77) run again with
 #                             VAR=2, which decides the status; the summary names the first
 #                             play's failures as failures, so a play made again never passes
@@ -42,15 +43,22 @@ x_start_server() {  # width height
   export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 }
 
+# Waited for up to 30 s, and started again when it ends before managing windows: beside the
+# sanitizer build it once could not open a display that had just come up.
 x_start_openbox() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  local _
-  for _ in $(seq 100); do
+  local _ wm=0
+  for _ in $(seq 300); do
+    if ((wm == 0)) || ! kill -0 "$wm" 2>/dev/null; then
+      ((wm)) && sleep 0.5
+      openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+      wm=$!
+      pids+=($wm)
+      x_ahead "$wm"
+    fi
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
     sleep 0.1
   done
-  fail "openbox did not start"
+  fail "openbox did not start: $(tail -3 "$work/openbox.log")"
   exit 1
 }
 
