@@ -33,11 +33,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/e2e/x11/x_pilot.h"
 
@@ -683,6 +686,14 @@ int Mercenaries(XPILOT& p)
     return 0;
 }
 
+char g_outOfTime[96] = "";  // the line the alarm prints, written before it is set
+
+void OutOfTime(int)
+{
+    const ssize_t written = write(STDOUT_FILENO, g_outOfTime, std::strlen(g_outOfTime));
+    _exit(written < 0 ? 2 : 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -694,6 +705,13 @@ int main(int argc, char** argv)
     }
     if (const char* shots = std::getenv("SCENARIO_SHOTS"))
         g_shots = shots;
+    // A command's searches (for a part in view, a free connector) end in time: one that does
+    // not come off within X_PLAYER_SECONDS (240) fails, and the script may try it again.
+    const char* limit = std::getenv("X_PLAYER_SECONDS");
+    const int seconds = limit ? std::max(1, std::atoi(limit)) : 240;
+    std::snprintf(g_outOfTime, sizeof g_outOfTime, "x11-player: %s: out of time (%d s)\n", argv[2], seconds);
+    std::signal(SIGALRM, OutOfTime);
+    alarm(unsigned(seconds));
     XSESSION x;
     if (!x.Open(::Window(std::strtoul(argv[1], nullptr, 0))))
         return 1;

@@ -17,6 +17,8 @@ x_game_begin() {
   failures=0
   pids=()
   trap x_game_cleanup EXIT
+  # Cut off (x_play_bounded): the processes are ended and the scratch folder removed all the same.
+  trap 'exit 143' TERM
 }
 x_game_cleanup() {
   local i

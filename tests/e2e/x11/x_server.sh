@@ -10,7 +10,7 @@
 #   x_play_twice TAG VAR CMD...  CMD run with VAR=1; when it fails (not 0, not 77) run again with
 #                             VAR=2, which decides the status; the summary names the first
 #                             play's failures as failures, so a play made again never passes
-#                             silently
+#                             silently; each play is cut off after X_PLAY_SECONDS (420)
 
 x_require() {
   local tool
@@ -62,15 +62,30 @@ x_start_openbox() {
   exit 1
 }
 
+# A play cut off after X_PLAY_SECONDS (420): a step that searches on and on (the player looking
+# for a part that never comes into view) fails the play, not the whole test, and the other play
+# still runs. The signal goes to the play's whole process group (its server, the program, the
+# players), and the play reports itself as failed.
+x_play_bounded() {  # tag command...
+  local tag=$1 limit=${X_PLAY_SECONDS:-420} status
+  shift
+  timeout -k 20 "$limit" "$@"
+  status=$?
+  if ((status == 124 || status == 137)); then
+    echo "FAIL [$tag]: the play was cut off after $limit s"
+    status=1
+  fi
+  return "$status"
+}
 x_play_twice() {  # tag var command...
   local tag=$1 var=$2 first status again
   shift 2
   first=$(mktemp)
-  env "$var=1" "$@" | tee "$first"
+  x_play_bounded "$tag" env "$var=1" "$@" | tee "$first"
   status=${PIPESTATUS[0]}
   if ((status == 0 || status == 77)); then rm -f "$first"; return "$status"; fi
   echo "[$tag] the first play failed (status $status); playing it again on a fresh server"
-  env "$var=2" "$@"
+  x_play_bounded "$tag" env "$var=2" "$@"
   again=$?
   echo "=== summary [$tag]"
   echo "FAIL [$tag]: the first play failed:"
