@@ -115,11 +115,22 @@ bool Feel(XPILOT& p, int cells, int step = 2, int rings = 3)
     return false;
 }
 
+/// "Blocked by moving object" for the `times`th time: the suit itself (drifted close) is in the
+/// new part's way. It backs off, further each time (a large part, the dock, needs it well clear),
+/// still drifting back as slowly as after the first.
+void BackOff(XPILOT& p, int times)
+{
+    p.X().Tap("s", 120 * times);
+    Sleep(1500);
+    p.X().Tap("w", 120 * times - 60);
+}
+
 /// Number key `key` with the marker at each connector of the aimed joint in turn (Tab) until
 /// the inventory shows one item fewer.
 bool PlaceOnJoint(XPILOT& p, const char* key)
 {
     const int before = p.Items();
+    int blocked = 0;  // answers "Blocked by moving object" so far
     for (int connector = 0; connector < 8; ++connector) {
         // The aim may have drifted off the joint meanwhile (a bump, a turn still dying out).
         bool aimed = false;
@@ -142,10 +153,7 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
             return true;
         std::printf("x11-player: item %s not placed (%d characters on the lower line)\n", key, said);
         if (said == kBlockedByMovingCells) {
-            // The suit itself (drifted close) is in the part's way: back off and aim again.
-            p.X().Tap("s", 120);
-            Sleep(1500);
-            p.X().Tap("w", 60);
+            BackOff(p, ++blocked);
             Feel(p, kJointCells, 2, 3);
             continue;
         }
@@ -213,6 +221,10 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
             if (said >= kNoConnectionCells - 1 && said <= kNoConnectionCells + 1) {
                 std::printf("x11-player: that beam has no free end\n");
                 break;
+            }
+            if (said == kBlockedByMovingCells) {
+                BackOff(p, click + 1);
+                AimAtFrame(p, beyond, *bearing, kBeamCells);
             }
         }
     }

@@ -331,9 +331,13 @@ bool FlyIntoPortal(XSESSION& x)
             return false;
         }
         while (Now() < end) {
-            // Held in the reticle's corner until it shows wider than the cross (some 60 units off).
-            const bool near = PortalSeen(x.Grab()).Pixels > 12000;
-            if (!SteerPortal(x, st, near ? 0.0f : 40.0f, near ? 0.0f : 45.0f, near ? 12.0f : 16.0f)) {
+            // Held in the reticle's corner until it shows wider than the cross (some 60 units off);
+            // then in the middle, as near as its width allows: close by, the shortest hold turns
+            // the portal further than a fixed tolerance, and it swings from side to side.
+            const int seen = PortalSeen(x.Grab()).Pixels;
+            const bool near = seen > 12000;
+            const float within = near ? std::max(12.0f, 0.12f * std::sqrt(float(seen))) : 16.0f;
+            if (!SteerPortal(x, st, near ? 0.0f : 40.0f, near ? 0.0f : 45.0f, within)) {
                 std::printf("x11-traveller: the portal could not be brought ahead\n");
                 break;
             }
