@@ -803,10 +803,16 @@ int main(int argc, char** argv)
                 return Fail(pilot, (std::string("the ") + what + " is not the first item of the inventory").c_str());
             if (!pilot.FaceStation())
                 return Fail(pilot, "the station never came to the middle of the view");
-            // A person tries again (a beam used by a failed try refuses a second joint).
+            // A person tries again (a beam used by a failed try refuses a second joint), from
+            // above the station: two of the four start beams lie behind the headquarters, and the
+            // crew floating about a beam's end may be in the way of the part.
             float side = bearing;
             for (int tries = 1; Build(pilot, "1", &side) != 0; ++tries) {
-                if (tries == 3 || !pilot.FaceStation())
+                if (tries == 3)
+                    return Fail(pilot, (std::string("the ") + what + " was not built").c_str());
+                HoldGame(pilot, "q", 3000);
+                pilot.X().WaitGame(1500);
+                if (!pilot.FaceStation())
                     return Fail(pilot, (std::string("the ") + what + " was not built").c_str());
                 side = bearing;
             }

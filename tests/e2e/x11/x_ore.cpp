@@ -329,6 +329,8 @@ bool SearchRock(XSESSION& x, float* mx, float* my)
 
 /// How the rock's box nearest (*mx, *my) shows over eight looks in some 2 s: -1 not at all, 0
 /// blinking (the rock 40 to 120 units off), 1 steady (nearer or farther). Its place in (*mx, *my).
+/// One look that missed it is not a blink: the reticle's lines drawn over the box can hide it
+/// from a look (a rock still far off taken as within 120 units was shot at from out of range).
 int BoxShows(XSESSION& x, float* mx, float* my)
 {
     int seen = 0;
@@ -339,7 +341,7 @@ int BoxShows(XSESSION& x, float* mx, float* my)
     }
     if (Tracing())
         std::printf("box at %.0f %.0f in %d of 8 looks\n", *mx, *my, seen);
-    return seen == 0 ? -1 : seen == 8 ? 1 : 0;
+    return seen == 0 ? -1 : seen >= 7 ? 1 : 0;
 }
 
 /// Whether a chip's cloud shows (its yellow box blinks: up to `looks` looks); its place in
@@ -385,6 +387,11 @@ bool Chase(XPILOT& p, AIM& a, float cx, float cy, long long t)
     return got;
 }
 
+/// Where a rock's box is held while the ship flies at it: in a corner of the reticle, off its
+/// cross, whose translucent blue drawn over the box's lines turns them from green (a box held
+/// on the cross went unseen from 100 units in, and the approach was taken for ended).
+constexpr float kAheadX = 40.0f, kAheadY = 45.0f;
+
 /// Towards the rock whose box is at (*mx, *my), held ahead, at a quarter throttle (10 units a
 /// second) until some 50-65 units off: the box, steady from afar, blinks from 120 units (steady
 /// again nearer than 40); the ship goes on 5.5 s from the first blink seen, first backed off
@@ -399,14 +406,14 @@ bool Approach(XPILOT& p, AIM& a, float* mx, float* my, long long t)
             shows = BoxShows(x, mx, my);
         Hold(x, "d", 30, 1500);
         std::printf("x11-traveller: backed off beyond 120 units (%lld s)\n", (Now() - t) / 1000);
-        if (shows != 1 || !Centre(x, a, OreMarks, mx, my, 0.0f, 0.0f, 15.0f, 4))
+        if (shows != 1 || !Centre(x, a, OreMarks, mx, my, kAheadX, kAheadY, 15.0f, 4))
             return false;
     }
     Hold(x, "w", 250, 0);
     long long blinking = 0;
     for (int unseen = 0; unseen < 3;) {
         shows = BoxShows(x, mx, my);
-        if (shows < 0 && blinking && std::fabs(*mx) < 40.0f && std::fabs(*my) < 40.0f) {
+        if (shows < 0 && blinking && std::fabs(*mx - kAheadX) < 40.0f && std::fabs(*my - kAheadY) < 40.0f) {
             // Its box gone ahead, some way within 120 units: backed off till it shows again.
             if (Tracing())
                 p.Keep("box-gone");
@@ -434,8 +441,8 @@ bool Approach(XPILOT& p, AIM& a, float* mx, float* my, long long t)
             std::printf("x11-traveller: stopped some 50-65 units from the rock (%lld s)\n", (Now() - t) / 1000);
             return true;
         }
-        if (std::fabs(*mx) > 15.0f || std::fabs(*my) > 15.0f)
-            Centre(x, a, OreMarks, mx, my, 0.0f, 0.0f, 15.0f, 1);
+        if (std::fabs(*mx - kAheadX) > 15.0f || std::fabs(*my - kAheadY) > 15.0f)
+            Centre(x, a, OreMarks, mx, my, kAheadX, kAheadY, 15.0f, 1);
     }
     Hold(x, "d", 30, 1500);
     std::printf("x11-traveller: the rock's box was lost\n");
@@ -532,7 +539,7 @@ int CollectOre(XPILOT& p, int pieces)
             return Fail(p, "no ore rock's box came into sight");
         std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
         // Lost on the way, the box is looked for again from where the turn brought it.
-        if (!Centre(x, aim, OreMarks, &mx, &my, 0.0f, 0.0f, 15.0f, 12)) {
+        if (!Centre(x, aim, OreMarks, &mx, &my, kAheadX, kAheadY, 15.0f, 12)) {
             std::printf("x11-traveller: the rock could not be brought ahead\n");
             continue;
         }
