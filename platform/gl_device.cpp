@@ -14,6 +14,7 @@
 
 #include "platform/gl_device_local.h"
 #include "platform/window.h"
+#include "platform/window_x11.h"
 
 namespace gfxgl {
 namespace {
@@ -304,7 +305,7 @@ GfxResult Device::Present() {
     if (lost_ != Lost::None) return D3DERR_DEVICELOST;
     if (inScene_) return D3DERR_INVALIDCALL;
     // A lost display shows nothing more; the run loop ends the run with the loss.
-    if (PlatformDisplayLoss()) return D3D_OK;
+    if (PlatformDisplayLoss() || !X11ConnectionOpen(window_)) return D3D_OK;
     const PlatformRect r = UpdatePresentation();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -7,7 +7,9 @@
 #include <thread>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +108,62 @@ std::string PlatformTempPath()
     if (path.back() != '/')
         path += '/';
     return path;
+}
+
+namespace {
+
+// The folder and its parent, as PlatformSetFaultFolder gave them (no trailing '/').
+char g_faultFolder[PATH_MAX] = "";
+char g_faultParent[PATH_MAX] = "";
+
+}  // namespace
+
+void PlatformSetFaultFolder(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.size() >= sizeof g_faultFolder)
+        path.clear();
+    const std::size_t slash = path.rfind('/');
+    // The parent goes too when it is the shared "quennet" folder and empty, as at a clean end.
+    std::string parent = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+    if (parent.size() < 8 || parent.compare(parent.size() - 8, 8, "/quennet") != 0)
+        parent.clear();
+    g_faultFolder[0] = '\0';
+    std::memcpy(g_faultParent, parent.c_str(), parent.size() + 1);
+    std::memcpy(g_faultFolder, path.c_str(), path.size() + 1);
+}
+
+void PlatformRemoveFaultFolder()
+{
+    if (g_faultFolder[0] == '\0')
+        return;
+    const int dir = ::open(g_faultFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        // getdents64 fills the buffer with records of this layout.
+        struct Entry {
+            std::uint64_t Inode;
+            std::int64_t Offset;
+            unsigned short Length;
+            unsigned char Type;
+            char Name[1];
+        };
+        alignas(8) char buffer[4096];
+        for (long n; (n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0;) {
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const Entry*>(buffer + at);
+                const bool self = e->Name[0] == '.' && (e->Name[1] == '\0' || (e->Name[1] == '.' && e->Name[2] == '\0'));
+                if (!self && ::unlinkat(dir, e->Name, 0) != 0)
+                    ::unlinkat(dir, e->Name, AT_REMOVEDIR);
+                at += e->Length;
+            }
+        }
+        ::close(dir);
+    }
+    ::rmdir(g_faultFolder);
+    if (g_faultParent[0] != '\0')
+        ::rmdir(g_faultParent);
 }
 
 int PlatformProcessId() { return static_cast<int>(getpid()); }

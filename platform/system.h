@@ -46,5 +46,13 @@ std::uint32_t PlatformTickCount();
 /// The user's temporary folder with a trailing '/': $TMPDIR when set and non-empty, else "/tmp/".
 std::string PlatformTempPath();
 
+/// The process's temporary folder (its files, then the folder and its parent when empty) is
+/// removed by PlatformRemoveFaultFolder; empty: none. Kept for an end in a signal handler, where
+/// nothing may be allocated.
+void PlatformSetFaultFolder(const std::string& folder);
+/// Removes the folder named by PlatformSetFaultFolder with system calls only (safe in a signal
+/// handler).
+void PlatformRemoveFaultFolder();
+
 /// Id of the running process (for per-process names).
 int PlatformProcessId();

@@ -1,9 +1,15 @@
 #include "platform/window_x11.h"
 
+#include "platform/system.h"
 #include "platform/window.h"
 
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <SDL2/SDL_syswm.h>
 
@@ -121,7 +127,68 @@ void OnConnectionExit(Display*, void*)
         siglongjmp(*g_escape, 1);
 }
 
+// The connection a fault is judged by, the line it reports, and the handlers there before.
+int g_faultConnection = -1;
+char g_faultLine[192] = "";
+struct sigaction g_formerSegv {};
+struct sigaction g_formerBus {};
+
+bool ConnectionClosed(int connection)
+{
+    pollfd end{connection, POLLRDHUP, 0};
+    return poll(&end, 1, 0) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void Say(const char* text)
+{
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= std::size_t(n);
+    }
+}
+
+void OnFault(int signal, siginfo_t* info, void* context)
+{
+    const char* loss = PlatformDisplayLoss();
+    if (g_faultConnection >= 0 && (loss || ConnectionClosed(g_faultConnection))) {
+        Say("E R R O R: ");
+        Say(loss ? loss : g_faultLine);
+        Say("\n");
+        PlatformRemoveFaultFolder();
+        _exit(1);
+    }
+    const struct sigaction& former = signal == SIGBUS ? g_formerBus : g_formerSegv;
+    if ((former.sa_flags & SA_SIGINFO) && former.sa_sigaction) {
+        former.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (former.sa_handler != SIG_DFL && former.sa_handler != SIG_IGN) {
+        former.sa_handler(signal);
+        return;
+    }
+    // Back to the default, the fault ending the process once the handler returns.
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
 }  // namespace
+
+void X11EndFaultsAfterLoss(int connection, const char* line)
+{
+    std::snprintf(g_faultLine, sizeof g_faultLine, "%s", line);
+    if (g_faultConnection < 0) {
+        struct sigaction guard {};
+        guard.sa_sigaction = &OnFault;
+        guard.sa_flags = SA_SIGINFO;
+        sigemptyset(&guard.sa_mask);
+        sigaction(SIGSEGV, &guard, &g_formerSegv);
+        sigaction(SIGBUS, &guard, &g_formerBus);
+    }
+    g_faultConnection = connection;
+}
 
 void X11WatchConnection(SDL_Window* window)
 {
@@ -130,8 +197,8 @@ void X11WatchConnection(SDL_Window* window)
         return;
     Display* display = info.info.x11.display;
     g_watchedWindow = info.info.x11.window;
-    if (display == g_watched)
-        return;
+    // Set again for each window: a connection opened after the last one closed may sit at the
+    // same address, and its exit handler is its own.
     g_watched = display;
     const char* name = DisplayString(display);
     std::snprintf(g_connectionLost, sizeof g_connectionLost, "The connection to the X server '%s' was lost.",
@@ -139,6 +206,18 @@ void X11WatchConnection(SDL_Window* window)
     XSetErrorHandler(&OnError);
     XSetIOErrorHandler(&OnConnectionLost);
     XSetIOErrorExitHandler(display, &OnConnectionExit, nullptr);
+    X11EndFaultsAfterLoss(ConnectionNumber(display), g_connectionLost);
+}
+
+bool X11ConnectionOpen(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (!Info(window, &info) || info.info.x11.display != g_watched)
+        return !PlatformDisplayLoss();
+    if (!ConnectionClosed(ConnectionNumber(info.info.x11.display)))
+        return true;
+    PlatformSetDisplayLoss(g_connectionLost);
+    return false;
 }
 
 void X11ForgetWindow(SDL_Window* window)

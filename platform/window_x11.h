@@ -17,6 +17,21 @@ bool X11HasWindowManager(SDL_Window* window);
 /// (PlatformSetDisplayLoss) and return, so the program ends through its own shutdown.
 void X11WatchConnection(SDL_Window* window);
 
+/// Whether the watched window's server is still there: a server that went away has closed its
+/// end of the connection, which the socket tells before any request fails. When it has, the loss
+/// is reported (PlatformSetDisplayLoss) and false returned. The GL driver asks the server for the
+/// window's size without Xlib, and draws into a window of whatever size a failed answer leaves:
+/// it is not to draw to the window once the connection is closed. True off X.
+bool X11ConnectionOpen(SDL_Window* window);
+
+/// From now on a fault (SIGSEGV, SIGBUS) in any thread after the server at the other end of
+/// `connection` has gone away ends the program as the display's loss does: the loss's line on
+/// stderr as an error, the temporary folder removed (PlatformRemoveFaultFolder), status 1. The GL
+/// driver may draw into a window buffer it dropped when a request failed on the dead connection.
+/// Any other fault goes to the handler there before. X11WatchConnection sets it for the window's
+/// connection; `line` is the loss's text.
+void X11EndFaultsAfterLoss(int connection, const char* line);
+
 /// The program destroys the watched window itself: errors the server reports later on requests
 /// made on it are not a loss. Call before the window is destroyed.
 void X11ForgetWindow(SDL_Window* window);

@@ -348,6 +348,7 @@ void QNDISK::MakeTempFolder()
         }
     }
     processFolder = pattern + "/";
+    PlatformSetFaultFolder(processFolder);
     PlatformSetLastError(0);
 }
 
@@ -362,6 +363,7 @@ void QNDISK::RemoveTempFolder()
     std::string& processFolder = ProcessFolder();
     if (processFolder.empty())
         return;
+    PlatformSetFaultFolder("");
     Delete(QNSTRING(processFolder));
     processFolder.clear();
     // Succeeds only when no other process keeps a folder there.

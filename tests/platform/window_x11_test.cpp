@@ -2,7 +2,10 @@
 // it cannot start): what counts as a lost display and what does not.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system.h"
 #include "platform/window.h"
 
 #include <SDL2/SDL_syswm.h>
@@ -171,6 +175,65 @@ TEST_F(WindowAtXServer, AServerThatDiesUnseenIsMetInsideTheDestructionAndLeftAtO
     EXPECT_EQ(PlatformWindowHandle(), nullptr);
     EXPECT_NE(PlatformDisplayLoss(), nullptr);
     PlatformVideoQuit();
+}
+
+// The GL driver draws from threads of its own into a window buffer that a request failing on a
+// dead connection may have dropped: a fault then ends the program as the display's loss does.
+class FaultAtXServer : public WindowAtXServer {
+protected:
+    void SetUp() override
+    {
+        WindowAtXServer::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        char pattern[] = "/tmp/faultXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base = pattern;
+        folder = base + "/quennet/p1-test";
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+        for (const char* name : {"a.tmp", "b.tmp"})
+            std::ofstream(folder + "/" + name) << "media";
+        std::filesystem::create_directory(folder + "/empty");
+    }
+    void TearDown() override
+    {
+        PlatformSetFaultFolder("");
+        if (!base.empty())
+            std::filesystem::remove_all(base);
+        WindowAtXServer::TearDown();
+    }
+    // A fault in a thread of the process's own, as in the driver's.
+    static void FaultInAThread()
+    {
+        std::thread([] { raise(SIGSEGV); }).join();
+    }
+    std::string base, folder;
+};
+
+TEST_F(FaultAtXServer, AFaultAfterTheServerIsGoneEndsLikeTheLossAndTakesTheTemporaryFolder)
+{
+    PlatformSetFaultFolder(folder + "/");
+    server.Kill();
+    EXPECT_EXIT(FaultInAThread(), ::testing::ExitedWithCode(1),
+                "^E R R O R: The connection to the X server ':[0-9]+' was lost.\n$");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(std::filesystem::exists(base + "/quennet")) << "the shared folder, left empty, goes too";
+    EXPECT_TRUE(std::filesystem::exists(base));
+}
+
+TEST_F(FaultAtXServer, AFaultWhileTheServerServesStaysAFault)
+{
+    PlatformSetFaultFolder(folder + "/");
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer's own handler, chained to, reports the fault and exits.
+    const auto faulted = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    const char* said = "AddressSanitizer: SEGV";
+#else
+    const auto faulted = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV; };
+    const char* said = "^$";
+#endif
+    EXPECT_EXIT(FaultInAThread(), faulted, said);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a.tmp")) << "a fault is no loss: nothing is removed";
 }
 
 }  // namespace

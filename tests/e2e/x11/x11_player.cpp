@@ -718,9 +718,9 @@ int main(int argc, char** argv)
     if (const char* shots = std::getenv("SCENARIO_SHOTS"))
         g_shots = shots;
     // A command's searches (for a part in view, a free connector) end in time: one that does
-    // not come off within X_PLAYER_SECONDS (240) fails, and the script may try it again.
+    // not come off within X_PLAYER_SECONDS (180) fails, and the script may try it again.
     const char* limit = std::getenv("X_PLAYER_SECONDS");
-    const int seconds = limit ? std::max(1, std::atoi(limit)) : 240;
+    const int seconds = limit ? std::max(1, std::atoi(limit)) : 180;
     std::snprintf(g_outOfTime, sizeof g_outOfTime, "x11-player: %s: out of time (%d s)\n", argv[2], seconds);
     std::signal(SIGALRM, OutOfTime);
     alarm(unsigned(seconds));

@@ -10,7 +10,7 @@
 #   x_play_twice TAG VAR CMD...  CMD run with VAR=1; when it fails (not 0, not 77) run again with
 #                             VAR=2, which decides the status; the summary names the first
 #                             play's failures as failures, so a play made again never passes
-#                             silently; each play is cut off after X_PLAY_SECONDS (420)
+#                             silently; each play is cut off after X_PLAY_SECONDS (360)
 
 x_require() {
   local tool
@@ -62,12 +62,12 @@ x_start_openbox() {
   exit 1
 }
 
-# A play cut off after X_PLAY_SECONDS (420): a step that searches on and on (the player looking
+# A play cut off after X_PLAY_SECONDS (360): a step that searches on and on (the player looking
 # for a part that never comes into view) fails the play, not the whole test, and the other play
 # still runs. The signal goes to the play's whole process group (its server, the program, the
 # players), and the play reports itself as failed.
 x_play_bounded() {  # tag command...
-  local tag=$1 limit=${X_PLAY_SECONDS:-420} status
+  local tag=$1 limit=${X_PLAY_SECONDS:-360} status
   shift
   timeout -k 20 "$limit" "$@"
   status=$?
