@@ -127,8 +127,10 @@ void OnConnectionExit(Display*, void*)
         siglongjmp(*g_escape, 1);
 }
 
-// The connection a fault is judged by, the line it reports, and the handlers there before.
+// The connection a fault is judged by (-1: none, the window gone), the line it reports, and the
+// handlers there before.
 int g_faultConnection = -1;
+bool g_faultGuarded = false;
 char g_faultLine[192] = "";
 struct sigaction g_formerSegv {};
 struct sigaction g_formerBus {};
@@ -136,7 +138,7 @@ struct sigaction g_formerBus {};
 bool ConnectionClosed(int connection)
 {
     pollfd end{connection, POLLRDHUP, 0};
-    return poll(&end, 1, 0) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return poll(&end, 1, 0) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void Say(const char* text)
@@ -153,7 +155,8 @@ void Say(const char* text)
 void OnFault(int signal, siginfo_t* info, void* context)
 {
     const char* loss = PlatformDisplayLoss();
-    if (g_faultConnection >= 0 && (loss || ConnectionClosed(g_faultConnection))) {
+    // Once the display is lost (the window's teardown goes on in the driver) or its server gone.
+    if (loss || (g_faultConnection >= 0 && ConnectionClosed(g_faultConnection))) {
         Say("E R R O R: ");
         Say(loss ? loss : g_faultLine);
         Say("\n");
@@ -179,7 +182,8 @@ void OnFault(int signal, siginfo_t* info, void* context)
 void X11EndFaultsAfterLoss(int connection, const char* line)
 {
     std::snprintf(g_faultLine, sizeof g_faultLine, "%s", line);
-    if (g_faultConnection < 0) {
+    if (!g_faultGuarded) {
+        g_faultGuarded = true;
         struct sigaction guard {};
         guard.sa_sigaction = &OnFault;
         guard.sa_flags = SA_SIGINFO;
@@ -227,6 +231,8 @@ void X11ForgetWindow(SDL_Window* window)
         return;
     g_ownDestroyedWindow = g_watchedWindow;
     g_watchedWindow = 0;
+    // No window draws from now on; a fault later is a fault, whatever became of the connection.
+    g_faultConnection = -1;
 }
 
 bool X11Guarded(SDL_Window* window, void (*call)(SDL_Window*))

@@ -25,11 +25,11 @@ void X11WatchConnection(SDL_Window* window);
 bool X11ConnectionOpen(SDL_Window* window);
 
 /// From now on a fault (SIGSEGV, SIGBUS) in any thread after the server at the other end of
-/// `connection` has gone away ends the program as the display's loss does: the loss's line on
-/// stderr as an error, the temporary folder removed (PlatformRemoveFaultFolder), status 1. The GL
-/// driver may draw into a window buffer it dropped when a request failed on the dead connection.
-/// Any other fault goes to the handler there before. X11WatchConnection sets it for the window's
-/// connection; `line` is the loss's text.
+/// `connection` has gone away, or after a loss was reported, ends the program as the loss does:
+/// the loss's line on stderr as an error, the temporary folder removed (PlatformRemoveFaultFolder),
+/// status 1. The GL driver may draw into a window buffer it dropped when a request failed on the
+/// dead connection. Any other fault goes to the handler there before. X11WatchConnection sets it
+/// for the window's connection (`line` is the loss's text), X11ForgetWindow lets the connection go.
 void X11EndFaultsAfterLoss(int connection, const char* line);
 
 /// The program destroys the watched window itself: errors the server reports later on requests

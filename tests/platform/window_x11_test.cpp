@@ -225,8 +225,8 @@ TEST_F(FaultAtXServer, AFaultWhileTheServerServesStaysAFault)
 {
     PlatformSetFaultFolder(folder + "/");
 #ifdef __SANITIZE_ADDRESS__
-    // The sanitizer's own handler, chained to, reports the fault and exits.
-    const auto faulted = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    // The sanitizer's own handler, chained to, reports the fault and exits or aborts.
+    const auto faulted = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
     const char* said = "AddressSanitizer: SEGV";
 #else
     const auto faulted = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV; };
