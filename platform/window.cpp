@@ -12,6 +12,9 @@ namespace {
 
 SDL_Window* g_window = nullptr;
 bool g_videoStarted = false;
+// The toolkit's video was left running on a lost X connection (closing it would wait on the dead
+// server): it holds that connection for the process's life and cannot serve a new display.
+bool g_videoLeftOnLostDisplay = false;
 bool g_minimised = false;
 bool g_focused = false;
 bool g_cursorShown = true;
@@ -34,6 +37,10 @@ bool PlatformVideoInit()
 {
     if (g_videoStarted)
         return true;
+    if (g_videoLeftOnLostDisplay) {
+        SDL_SetError("The video cannot start again in this process after its X display was lost.");
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     // Keep the GL library loaded while video runs: SDL would unload it with every last GL
@@ -52,6 +59,8 @@ void PlatformVideoQuit()
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!PlatformDisplayLoss() || !driver || std::strcmp(driver, "x11") != 0)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    else
+        g_videoLeftOnLostDisplay = true;
     g_videoStarted = false;
 }
 

@@ -6,7 +6,9 @@
 #include <SDL2/SDL.h>
 
 /// Initialises the SDL video subsystem once; later calls do nothing. False when SDL has no
-/// usable video driver (the error text is SDL_GetError()).
+/// usable video driver, or when the video was ended on a lost X display (the toolkit keeps the
+/// dead connection, and a window made on it would wait on it for ever); the error text is
+/// SDL_GetError().
 bool PlatformVideoInit();
 
 /// Shuts the SDL video subsystem down again (after the window is destroyed).

@@ -22,6 +22,9 @@ namespace {
 // breaks: the handler only copies it).
 Display* g_watched = nullptr;
 ::Window g_watchedWindow = 0;
+// The toolkit's window of g_watchedWindow, and its connection's socket (-1: none).
+SDL_Window* g_watchedSdlWindow = nullptr;
+int g_watchedConnection = -1;
 // The last window the program destroyed itself: the server may still answer requests made on it
 // before the destroy, and such an error is no loss.
 ::Window g_ownDestroyedWindow = 0;
@@ -210,15 +213,17 @@ void X11WatchConnection(SDL_Window* window)
     XSetErrorHandler(&OnError);
     XSetIOErrorHandler(&OnConnectionLost);
     XSetIOErrorExitHandler(display, &OnConnectionExit, nullptr);
-    X11EndFaultsAfterLoss(ConnectionNumber(display), g_connectionLost);
+    g_watchedSdlWindow = window;
+    g_watchedConnection = ConnectionNumber(display);
+    X11EndFaultsAfterLoss(g_watchedConnection, g_connectionLost);
 }
 
 bool X11ConnectionOpen(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    if (!Info(window, &info) || info.info.x11.display != g_watched)
+    // Asked each frame: the socket was noted when the window was watched.
+    if (window != g_watchedSdlWindow || g_watchedConnection < 0)
         return !PlatformDisplayLoss();
-    if (!ConnectionClosed(ConnectionNumber(info.info.x11.display)))
+    if (!ConnectionClosed(g_watchedConnection))
         return true;
     PlatformSetDisplayLoss(g_connectionLost);
     return false;
@@ -231,6 +236,8 @@ void X11ForgetWindow(SDL_Window* window)
         return;
     g_ownDestroyedWindow = g_watchedWindow;
     g_watchedWindow = 0;
+    g_watchedSdlWindow = nullptr;
+    g_watchedConnection = -1;
     // No window draws from now on; a fault later is a fault, whatever became of the connection.
     g_faultConnection = -1;
 }

@@ -57,7 +57,7 @@ public:
         std::uint32_t view);
 
     std::uint32_t OreColour = 0;   ///< 0 red, 1 green, 2 blue, 3 yellow
-    std::uint32_t OreKind = 0;     ///< 0 Netradox, 1 Hexine, 2 Oglamite
+    std::uint32_t OreKind = 0;     ///< 0 Oglamite, 1 Hexine, 2 Netradox
 };
 
 /// Registers the asteroid and ore media (with the site's media).

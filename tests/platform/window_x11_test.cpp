@@ -91,7 +91,13 @@ protected:
         setenv("DISPLAY", server.Display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         PlatformSetDisplayLoss(nullptr);
-        ASSERT_TRUE(PlatformWindowCreate("watched", 320, 240)) << PlatformWindowError();
+        if (!PlatformWindowCreate("watched", 320, 240)) {
+            // An earlier test of the same process lost its display: the toolkit keeps that one.
+            const std::string error = PlatformWindowError();
+            if (error.find("cannot start again") != std::string::npos)
+                GTEST_SKIP() << error;
+            FAIL() << error;
+        }
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(PlatformWindowHandle(), &info));
@@ -165,12 +171,19 @@ TEST_F(WindowAtXServer, AWindowOnAServerThatIsGoneIsLetGoWithoutWaiting)
     EXPECT_EQ(PlatformWindowHandle(), nullptr);
     PlatformVideoQuit();
     EXPECT_NE(std::string(PlatformDisplayLoss()).find("was lost"), std::string::npos) << PlatformDisplayLoss();
+
+    // The toolkit keeps the dead connection: video does not start on it again, where a new
+    // window would wait on it for ever.
+    PlatformSetDisplayLoss(nullptr);
+    EXPECT_FALSE(PlatformVideoInit());
+    EXPECT_NE(std::string(PlatformWindowError()).find("cannot start again"), std::string::npos) << PlatformWindowError();
+    EXPECT_FALSE(PlatformWindowCreate("after the loss", 320, 240));
 }
 
 TEST_F(WindowAtXServer, AServerThatDiesUnseenIsMetInsideTheDestructionAndLeftAtOnce)
 {
     server.Kill();
-    ASSERT_EQ(PlatformDisplayLoss(), nullptr) << "nothing has asked the server yet";
+    ASSERT_EQ(PlatformDisplayLoss(), nullptr) << "nothing has asked the server yet: " << PlatformDisplayLoss();
     PlatformWindowDestroy();
     EXPECT_EQ(PlatformWindowHandle(), nullptr);
     EXPECT_NE(PlatformDisplayLoss(), nullptr);
