@@ -212,7 +212,7 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
         if (!AimAtFrame(p, beyond, *bearing, kBeamCells))
             continue;
         const float aimed = BearingFromStation(p.X().Grab(), 0.0f, 0.0f);
-        for (int click = 0; click < 2; ++click) {
+        for (int click = 0; click < 3; ++click) {
             int said = 0;
             if (std::vector<SPOT> joints = ClickOnBeam(p, &said); !joints.empty()) {
                 *bearing = aimed;
@@ -223,7 +223,12 @@ std::vector<SPOT> ExtendBeam(XPILOT& p, float* bearing)
                 break;
             }
             if (said == kBlockedByMovingCells) {
-                BackOff(p, click + 1);
+                // The crew visit the start beams: one floating at the end moves on in a while;
+                // the suit itself, too near, backs off.
+                if (click == 0)
+                    p.X().WaitGame(3000);
+                else
+                    BackOff(p, click);
                 AimAtFrame(p, beyond, *bearing, kBeamCells);
             }
         }

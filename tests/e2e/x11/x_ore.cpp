@@ -134,9 +134,18 @@ std::vector<MARK> OreMarks(const SHOT& shot)
 std::vector<MARK> CloudMarks(const SHOT& shot)
 {
     std::vector<MARK> marks = Marks(shot, IsCloudYellow, 16.0f);
-    // A box, not a line of the HUD's text.
-    std::erase_if(marks, [](const MARK& m) {
-        return m.Width < 70.0f || m.Height < 70.0f || m.Width > 2.0f * m.Height || m.Height > 2.0f * m.Width;
+    // A box, not a line of the HUD's text; and the cloud's, whose ring leaves the box's middle
+    // clear, not a ship's (a yellow box too, its middle filled by a triangle, bright).
+    std::erase_if(marks, [&](const MARK& m) {
+        if (m.Width < 70.0f || m.Height < 70.0f || m.Width > 2.0f * m.Height || m.Height > 2.0f * m.Width)
+            return true;
+        int cx = 0, cy = 0, filled = 0;
+        shot.FramePixel(m.X, m.Y, &cx, &cy);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (const RGB c = shot.At(cx + dx, cy + dy); c.R > 150 && c.G > 150)
+                    ++filled;  // the triangle's yellow, pale in its middle
+        return filled > 12;
     });
     return marks;
 }
@@ -355,14 +364,26 @@ bool CloudSeen(XSESSION& x, float* cx, float* cy, int looks)
 
 /// After a chip: on into its cloud (the yellow box nearest (cx, cy)), held ahead, until the HUD
 /// says "Collected" (the cloud hands its ore over within 10 units and is gone 10 s after the
-/// chip); then stopped.
+/// chip); then stopped. The chip pushes the cloud off the rock's face, often aside: the ship goes
+/// on only while the cloud is near the middle of the view, its throttle closed while the turn
+/// brings it back (flown on, a cloud aside slips out of the view as the ship nears it).
 bool Chase(XPILOT& p, AIM& a, float cx, float cy, long long t)
 {
     XSESSION& x = p.X();
     std::printf("x11-traveller: chipped; its cloud at %.0f %.0f (%lld s)\n", cx, cy, (Now() - t) / 1000);
     p.Keep("chipped");
     // From a standstill: W held 0.65 s, some 26 units a second.
-    Hold(x, "w", 650, 0);
+    bool going = false;
+    const auto go = [&](float off) {
+        if (!going && off < 45.0f) {
+            Hold(x, "w", 650, 0);
+            going = true;
+        } else if (going && off > 110.0f) {
+            Hold(x, "d", 30, 0);
+            going = false;
+        }
+    };
+    go(std::hypot(cx, cy));
     bool got = false;
     for (const long long end = Now() + 11000; Now() < end && !got;) {
         const SHOT s = x.Grab();
@@ -376,9 +397,10 @@ bool Chase(XPILOT& p, AIM& a, float cx, float cy, long long t)
         cx = c->X;
         cy = c->Y;
         if (Tracing())
-            std::printf("cloud at %.0f %.0f\n", cx, cy);
+            std::printf("cloud at %.0f %.0f%s\n", cx, cy, going ? " going" : "");
         if (std::fabs(cx) > 30.0f || std::fabs(cy) > 30.0f)
             Move(x, int(std::lround(-cx / a.Gain[0] * 0.8f)), int(std::lround(-cy / a.Gain[1] * 0.8f)));
+        go(std::hypot(cx, cy));
         Sleep(150);
     }
     Hold(x, "d", 30, 1500);
@@ -538,8 +560,19 @@ int CollectOre(XPILOT& p, int pieces)
         if (!PickRock(x, &mx, &my) && !SearchRock(x, &mx, &my))
             return Fail(p, "no ore rock's box came into sight");
         std::printf("x11-traveller: an ore rock's box at %.0f %.0f (%lld s)\n", mx, my, (Now() - t) / 1000);
-        // Lost on the way, the box is looked for again from where the turn brought it.
-        if (!Centre(x, aim, OreMarks, &mx, &my, kAheadX, kAheadY, 15.0f, 12)) {
+        // Lost on the way, the box is looked for again from where the turn brought it. A box on
+        // the reticle's cross may not show as green at all: turned off it by the gains, blind.
+        const float seenX = mx, seenY = my;
+        bool ahead = Centre(x, aim, OreMarks, &mx, &my, kAheadX, kAheadY, 15.0f, 12);
+        if (!ahead && std::hypot(seenX, seenY) < 60.0f) {
+            Move(x, int(std::lround((kAheadX - seenX) / aim.Gain[0])), int(std::lround((kAheadY - seenY) / aim.Gain[1])));
+            Sleep(900);
+            mx = kAheadX;
+            my = kAheadY;
+            ahead = Centre(x, aim, OreMarks, &mx, &my, kAheadX, kAheadY, 15.0f, 12);
+            std::printf("x11-traveller: turned off the cross blind; the rock %s\n", ahead ? "ahead" : "still lost");
+        }
+        if (!ahead) {
             std::printf("x11-traveller: the rock could not be brought ahead\n");
             continue;
         }
