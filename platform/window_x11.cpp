@@ -22,9 +22,8 @@ namespace {
 // breaks: the handler only copies it).
 Display* g_watched = nullptr;
 ::Window g_watchedWindow = 0;
-// The toolkit's window of g_watchedWindow, and its connection's socket (-1: none).
+// The toolkit's window of g_watchedWindow (its connection's socket: g_faultConnection).
 SDL_Window* g_watchedSdlWindow = nullptr;
-int g_watchedConnection = -1;
 // The last window the program destroyed itself: the server may still answer requests made on it
 // before the destroy, and such an error is no loss.
 ::Window g_ownDestroyedWindow = 0;
@@ -214,16 +213,15 @@ void X11WatchConnection(SDL_Window* window)
     XSetIOErrorHandler(&OnConnectionLost);
     XSetIOErrorExitHandler(display, &OnConnectionExit, nullptr);
     g_watchedSdlWindow = window;
-    g_watchedConnection = ConnectionNumber(display);
-    X11EndFaultsAfterLoss(g_watchedConnection, g_connectionLost);
+    X11EndFaultsAfterLoss(ConnectionNumber(display), g_connectionLost);
 }
 
 bool X11ConnectionOpen(SDL_Window* window)
 {
     // Asked each frame: the socket was noted when the window was watched.
-    if (window != g_watchedSdlWindow || g_watchedConnection < 0)
+    if (window != g_watchedSdlWindow || g_faultConnection < 0)
         return !PlatformDisplayLoss();
-    if (!ConnectionClosed(g_watchedConnection))
+    if (!ConnectionClosed(g_faultConnection))
         return true;
     PlatformSetDisplayLoss(g_connectionLost);
     return false;
@@ -237,7 +235,6 @@ void X11ForgetWindow(SDL_Window* window)
     g_ownDestroyedWindow = g_watchedWindow;
     g_watchedWindow = 0;
     g_watchedSdlWindow = nullptr;
-    g_watchedConnection = -1;
     // No window draws from now on; a fault later is a fault, whatever became of the connection.
     g_faultConnection = -1;
 }
