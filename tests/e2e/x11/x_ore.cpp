@@ -134,18 +134,18 @@ std::vector<MARK> OreMarks(const SHOT& shot)
 std::vector<MARK> CloudMarks(const SHOT& shot)
 {
     std::vector<MARK> marks = Marks(shot, IsCloudYellow, 16.0f);
-    // A box, not a line of the HUD's text; and the cloud's, whose ring leaves the box's middle
-    // clear, not a ship's (a yellow box too, its middle filled by a triangle, bright).
+    // A box, not a line of the HUD's text; and the cloud's (a ring or a cross blinking in it,
+    // either of full yellow), not a ship's (a yellow box too, the middle of its triangle pale).
     std::erase_if(marks, [&](const MARK& m) {
         if (m.Width < 70.0f || m.Height < 70.0f || m.Width > 2.0f * m.Height || m.Height > 2.0f * m.Width)
             return true;
-        int cx = 0, cy = 0, filled = 0;
+        int cx = 0, cy = 0, filled = 0;  // pale pixels in the middle
         shot.FramePixel(m.X, m.Y, &cx, &cy);
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
-                if (const RGB c = shot.At(cx + dx, cy + dy); c.R > 150 && c.G > 150)
-                    ++filled;  // the triangle's yellow, pale in its middle
-        return filled > 12;
+                if (const RGB c = shot.At(cx + dx, cy + dy); c.R > 150 && c.G > 150 && c.B > 120)
+                    ++filled;
+        return filled > 8;
     });
     return marks;
 }
