@@ -219,14 +219,14 @@ if [ "$depth" = game ]; then
   first_game "A joint, then the generator on top" play suit-build generator
   bearing=$(awk '/^bearing / {print $2}' "$work/player.out")
   first_game "The collector-ship dock" play suit-build dock "${bearing:-nan}"
-  first_game "Processor, storage, cargo port" not_played "kept in the inventory here; built by the suit: X11Freighter"
+  first_game "Processor, storage, cargo port" not_played "kept in the inventory here; built by the suit: X11Freighter, X11Delivery"
   also "The mercenary manager" play mercenaries
   first_game "Board the ship" play board
   first_game "Fly the ship" play fly
   first_game "Chip and collect ore" not_played "the ore leg: X11Ore"
-  first_game "Deliver against a work order" not_played "no ore on board"
+  first_game "Deliver against a work order" not_played "no ore on board; delivered in X11Delivery"
   first_game "Processor and storage" not_played "nothing delivered"
-  # Without a cargo port F is refused: "Can't call freighter" (with one: X11Freighter).
+  # Without a cargo port F is refused: "Can't call freighter" (with one: X11Freighter, X11Delivery).
   first_game "Call a freighter" play refuse f 20
   first_game "Hyperjump" not_played "refused near home here (Fly the ship); the jumps: X11Travel"
   first_game "Raiders and the black market" not_played "the market's purchase: X11Market; no raid is waited for"

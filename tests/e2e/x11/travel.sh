@@ -3,7 +3,7 @@
 # or without a window manager (openbox), input sent as X events (xdotool and the players, through
 # XTest) and the screen read back from the server.
 #
-#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore|freighter]
+#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore|freighter|delivery]
 #
 # The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
 # built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown on until the
@@ -21,7 +21,11 @@
 # the HUD says "Collected". With "freighter", before boarding: the suit risen above the station,
 # the processor and the storage unit on a start beam not yet used, the cargo port on frame grown
 # out from them, then F: "Freighter called", and the money on the HUD changed by the visit's
-# charge. Each step's wall time is printed in the summary.
+# charge. With "delivery": the freighter's steps, then the ship boarded, every ore marked aboard by
+# Shift+Z (a work order's icon at the upper left blinks), the ship left where the dock let it out
+# and Space in the suit has the dock pull it in (the suit sees it move), its load unloaded into
+# the processor, and the ship boarded again: no order icon blinks (the hold emptied, new orders
+# drawn). Each step's wall time is printed in the summary.
 # Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on a fresh server; the second play decides, and
 # the summary names the first play's failures.
 set -uo pipefail
@@ -114,6 +118,17 @@ sky() {
 export SCENARIO_SHOTS=$shots
 step "new game" new_game
 step "build generator and dock" twice "$player" "$window" suit-build
+if [ "$leg" = delivery ]; then
+  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
+  step "call a freighter, its visit charged" "$player" "$window" freighter
+  step "board the free ship" twice "$player" "$window" board
+  step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
+  step "leave the ship; the dock pulls it in" "$player" "$window" dock
+  step "the load unloaded" "$player" "$window" wait 20000
+  step "board the ship again" twice "$player" "$window" board
+  step "delivered: no order icon blinks" "$traveller" "$window" delivered
+  finish
+fi
 if [ "$leg" = freighter ]; then
   step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
   step "call a freighter, its visit charged" "$player" "$window" freighter

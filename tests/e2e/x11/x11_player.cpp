@@ -22,6 +22,8 @@
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
 //   freighter               F with a cargo port: "Freighter called", then the money the HUD
 //                           shows changes (the visit's charge)
+//   dock                    aboard the ship at the dock: Enter leaves it, Space has the dock pull
+//                           it in (the suit sees the ship move)
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
@@ -489,6 +491,34 @@ bool Aboard(XPILOT& p)
     return p.Items() == 0 && ThrottleArrows(p.X().Grab(), &low, &high);
 }
 
+/// Aboard the collector ship where the dock let it out: Enter leaves it, and Space in the suit has
+/// the dock pull it in, which the suit sees (the ship turned and moved onto the dock point); a
+/// ship more than 3.5 units from the dock point, or tilted from it, stays where it is.
+int DockShip(XPILOT& p)
+{
+    XSESSION& x = p.X();
+    x.Tap("Return", 30);
+    Sleep(1500);
+    if (Aboard(p))
+        return Fail(p, "Enter did not leave the ship");
+    x.WaitGame(1500);
+    const SHOT before = x.Grab();
+    x.WaitGame(600);
+    const float steady = Changed(before, x.Grab());
+    x.Tap("space", 30);
+    float moved = 0.0f;
+    for (int look = 0; look < 12; ++look) {
+        x.WaitGame(250);
+        moved = std::max(moved, Changed(before, x.Grab()));
+    }
+    std::printf("x11-player: %.4f of the view changed at rest, %.4f as Space had the dock pull the ship in\n", steady,
+                moved);
+    p.Keep("docked");
+    if (moved < 3.0f * steady + 0.01f)
+        return Fail(p, "Space did not have the dock pull the ship in");
+    return 0;
+}
+
 /// The upper line with the collector-ship dock in the sights: "Collector Ship Dock".
 constexpr int kDockCells = 19;
 /// The most cells the ship's patch has when the suit is still too far to board (about 80 when
@@ -763,6 +793,8 @@ int main(int argc, char** argv)
         return Board(pilot, argc > 3 && std::strcmp(argv[3], "undocked") == 0);
     if (command == "freighter")
         return CallFreighter(pilot);
+    if (command == "dock")
+        return DockShip(pilot);
     if (command == "mercenaries")
         return Mercenaries(pilot);
     if (command == "fly")

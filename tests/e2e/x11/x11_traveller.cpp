@@ -27,6 +27,10 @@
 //                      beside the view's middle on the side of the muzzle that fires; on a chip
 //                      the ship on into the cloud (the HUD's yellow box) until the HUD's lower
 //                      line says "Collected" and the ore; N pieces (1)
+//   all-ore            Shift+Z marks every ore collected: one of the two work-order icons at the
+//                      upper left, steady before, blinks (the order the load fills)
+//   delivered          aboard again after docking a load: neither order icon blinks (the load
+//                      was taken and new orders drawn)
 //   marks              the HUD's green boxes on ore rocks and the chipped clouds' yellow ones
 //                      in view (for writing scenarios)
 //   look               what is read off the screen (for writing scenarios)
@@ -538,6 +542,75 @@ int Sky(XPILOT& p, const std::string& file)
 
 }  // namespace
 
+namespace {
+
+/// The two work-order icons at the upper left of the ship's HUD.
+constexpr float kOrderIconX = -610.0f, kOrderIconY[2] = {440.0f, 335.0f}, kOrderIconSize = 90.0f;
+
+/// The larger share of either order icon's pixels that changed from `a` to `b`, and which.
+float OrderIconChanged(const SHOT& a, const SHOT& b, int* which)
+{
+    float most = 0.0f;
+    for (int i = 0; i < 2; ++i)
+        if (const float c = Changed(a, b, kOrderIconX, kOrderIconY[i], kOrderIconSize, kOrderIconSize); c > most) {
+            most = c;
+            *which = i;
+        }
+    return most;
+}
+
+/// Shift+Z aboard: every ore marked collected, so an order is filled and its icon blinks; the icons
+/// stand still before.
+int AllOre(XPILOT& p)
+{
+    XSESSION& x = p.X();
+    const SHOT before = x.Grab();
+    int which = 0;
+    float steady = 0.0f;
+    for (int look = 0; look < 8; ++look) {
+        x.WaitGame(150);
+        steady = std::max(steady, OrderIconChanged(before, x.Grab(), &which));
+    }
+    if (steady > 0.05f)
+        return Fail(p, "an order icon changed before Shift+Z");
+    x.KeyDown("Shift_L");
+    x.Tap("z", 40);
+    x.KeyUp("Shift_L");
+    float blink = 0.0f;
+    for (int look = 0; look < 20 && blink < 0.1f; ++look) {
+        x.WaitGame(150);
+        blink = std::max(blink, OrderIconChanged(before, x.Grab(), &which));
+    }
+    std::printf("x11-traveller: order icons: %.3f changed before Shift+Z, %.3f of order %d after\n", steady, blink,
+                which + 1);
+    p.Keep("all-ore");
+    if (blink < 0.1f)
+        return Fail(p, "no order icon blinked after Shift+Z");
+    return 0;
+}
+
+/// Aboard again after the dock took the load: no order icon blinks (the delivery emptied the hold
+/// and the company drew new orders), where one blinked with every ore aboard.
+int Delivered(XPILOT& p)
+{
+    XSESSION& x = p.X();
+    x.WaitGame(1000);
+    const SHOT before = x.Grab();
+    int which = 0;
+    float changed = 0.0f;
+    for (int look = 0; look < 20; ++look) {
+        x.WaitGame(150);
+        changed = std::max(changed, OrderIconChanged(before, x.Grab(), &which));
+    }
+    std::printf("x11-traveller: order icons: %.3f changed over 3 s\n", changed);
+    p.Keep("delivered");
+    if (changed > 0.05f)
+        return Fail(p, "an order icon still blinks: the load was not delivered");
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes (the log shows where a leg stands)
@@ -579,6 +652,10 @@ int main(int argc, char** argv)
     }
     if (command == "ore")
         return CollectOre(pilot, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+    if (command == "all-ore")
+        return AllOre(pilot);
+    if (command == "delivered")
+        return Delivered(pilot);
     if (command == "marks") {
         PrintOreMarks(x.Grab());
         return 0;
