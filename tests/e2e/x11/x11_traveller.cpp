@@ -559,6 +559,18 @@ float OrderIconChanged(const SHOT& a, const SHOT& b, int* which)
     return most;
 }
 
+/// The most either order icon changed from `before` over `looks` looks 150 ms of the game's time
+/// apart (ending early once it reaches `enough`), and which icon.
+float OrderIconsChange(XSESSION& x, const SHOT& before, int looks, float enough, int* which)
+{
+    float most = 0.0f;
+    for (int look = 0; look < looks && most < enough; ++look) {
+        x.WaitGame(150);
+        most = std::max(most, OrderIconChanged(before, x.Grab(), which));
+    }
+    return most;
+}
+
 /// Shift+Z aboard: every ore marked collected, so an order is filled and its icon blinks; the icons
 /// stand still before.
 int AllOre(XPILOT& p)
@@ -566,21 +578,13 @@ int AllOre(XPILOT& p)
     XSESSION& x = p.X();
     const SHOT before = x.Grab();
     int which = 0;
-    float steady = 0.0f;
-    for (int look = 0; look < 8; ++look) {
-        x.WaitGame(150);
-        steady = std::max(steady, OrderIconChanged(before, x.Grab(), &which));
-    }
+    const float steady = OrderIconsChange(x, before, 8, 1.0f, &which);
     if (steady > 0.05f)
         return Fail(p, "an order icon changed before Shift+Z");
     x.KeyDown("Shift_L");
     x.Tap("z", 40);
     x.KeyUp("Shift_L");
-    float blink = 0.0f;
-    for (int look = 0; look < 20 && blink < 0.1f; ++look) {
-        x.WaitGame(150);
-        blink = std::max(blink, OrderIconChanged(before, x.Grab(), &which));
-    }
+    const float blink = OrderIconsChange(x, before, 20, 0.1f, &which);
     std::printf("x11-traveller: order icons: %.3f changed before Shift+Z, %.3f of order %d after\n", steady, blink,
                 which + 1);
     p.Keep("all-ore");
@@ -595,13 +599,8 @@ int Delivered(XPILOT& p)
 {
     XSESSION& x = p.X();
     x.WaitGame(1000);
-    const SHOT before = x.Grab();
     int which = 0;
-    float changed = 0.0f;
-    for (int look = 0; look < 20; ++look) {
-        x.WaitGame(150);
-        changed = std::max(changed, OrderIconChanged(before, x.Grab(), &which));
-    }
+    const float changed = OrderIconsChange(x, x.Grab(), 20, 1.0f, &which);
     std::printf("x11-traveller: order icons: %.3f changed over 3 s\n", changed);
     p.Keep("delivered");
     if (changed > 0.05f)
