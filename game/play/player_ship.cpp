@@ -40,8 +40,11 @@ void PLAYERCOMPANY::BoardShip()
                 hud->Money->SetValue(Money());
         }
         Travel.ShowTargetSite(ship);
-        if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship)))
+        if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship))) {
             hud->SetOrders(&WorkOrders[0], &WorkOrders[1]);
+            // What the hold carries, so that the new HUD shows the orders it fills.
+            ship->Hud->RefreshWorkOrders(ship->OreMask());
+        }
     }
     if (QNINPUTBINDING* throttle = QNINPUTMAP::Binding(ACT_THROTTLE))
         throttle->Value = 0.0f;

@@ -428,6 +428,13 @@ void COLLSHIP::AddCountermeasure(std::uint32_t kind)
         SetCountermeter(kind);
 }
 
+void COLLSHIP::SetOreMask(std::uint32_t mask)
+{
+    OreBits = mask & 0xFFF;
+    if (Hud)
+        Hud->RefreshWorkOrders(OreBits);
+}
+
 void COLLSHIP::CollectOre(std::uint32_t colour, std::uint32_t kind)
 {
     if (colour >= 4 || kind >= 3)

@@ -87,7 +87,8 @@ public:
     // The company's side.
     bool IsShipDestroyed() const override { return IsDestroyed(); }
     std::uint32_t OreMask() const override { return OreBits; }
-    void SetOreMask(std::uint32_t mask) override { OreBits = mask & 0xFFF; }
+    /// The hold's ore; the cockpit's HUD, when one shows, follows it.
+    void SetOreMask(std::uint32_t mask) override;
     void SetPilotAboard(bool aboard) override { PilotAboard = aboard ? 1 : 0; }
     void SetDocked(bool docked) override { Docked = docked ? 1 : 0; }
     void SetDock(DAMAGEABLE* dock) override { Dock = dock; }

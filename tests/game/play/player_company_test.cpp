@@ -764,6 +764,80 @@ TEST_F(PlayerTest, AFreighterAtTheOwnPortIsWatchedAndHoldsTheHyperjump)
     EXPECT_TRUE(player->HyperjumpEnabled);
 }
 
+// A ship boarded again with ore in its hold: the cockpit's new HUD shows what the hold fills (the
+// dearer order's icon blinks), as the one before did when the player left; and it follows the
+// hold when it is emptied.
+TEST_F(PlayerTest, AShipBoardedAgainShowsTheOrderItsHoldFills)
+{
+    COLLSHIP* ship = BoardShipAt(150.0f);
+    Step();
+    WORKORDERDATA* orders = player->WorkOrders;
+    orders[0].Clear();
+    orders[0].AddLine(0, 1);
+    orders[1].Clear();
+    orders[1].AddLine(1, 0);
+    orders[1].AddLine(2, 2);
+    player->ComputeBonuses();
+    ASSERT_LT(orders[0].Worth(), orders[1].Worth());
+    ship->CollectOre(0, 1);
+    ship->CollectOre(1, 0);
+    ship->CollectOre(2, 2);
+    Step();
+    COLLSHIPHUD* hud = ShipHud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->OrderIcons[1]->Blinking);
+
+    player->EnterSuit();
+    Step();
+    player->BoardShip();
+    Step();
+    hud = ShipHud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_FALSE(hud->OrderIcons[0]->Blinking);
+    EXPECT_TRUE(hud->OrderIcons[1]->Blinking);
+
+    // The hold emptied under way (a delivery, or the dock lost): nothing blinks any more.
+    ship->SetOreMask(0);
+    Step();
+    EXPECT_FALSE(hud->OrderIcons[0]->Blinking);
+    EXPECT_FALSE(hud->OrderIcons[1]->Blinking);
+}
+
+// F in the suit while a raid's electronic damage has the generator out (every powered part idles,
+// the port among them): refused aloud, and no freighter comes; once repaired, F calls one.
+TEST_F(PlayerTest, FIsRefusedAloudWhileTheStationHasNoPower)
+{
+    CargoLinks.CreateFreighter = [](QNNODE* parent, const QNMATRIX& start, const QNVEC3*, const QNVEC3&, CARGOPORT*,
+                                    std::uint32_t) -> GAMENODE* { return new WAITINGFREIGHTER(parent, start); };
+    STATIONPART* powerJoint = BuildOn(StartBeam(2), KIND_JOINT);
+    STATIONPART* portJoint = BuildOn(StartBeam(0), KIND_JOINT);
+    ASSERT_TRUE(powerJoint && portJoint);
+    STATIONPART* generator = BuildOn(powerJoint, KIND_GENERATOR);
+    auto* port = dynamic_cast<CARGOPORT*>(BuildOn(portJoint, KIND_CARGOPORT));
+    ASSERT_TRUE(generator && port);
+    Step();
+    ASSERT_FALSE(station->Underpowered);
+    Posted();
+
+    const float lost = generator->Electronic - 0.5f * generator->ElectronicThreshold * generator->ElectronicMax;
+    generator->DamageElectronic(lost, 0, 0);
+    Step();
+    ASSERT_FALSE(generator->IsDestroyed());
+    ASSERT_TRUE(station->Underpowered);
+    Key(SDLK_f);
+    Steps(2);
+    EXPECT_EQ(Posted(), std::vector<std::string>{"Can't call freighter"});
+    EXPECT_EQ(port->Freighter(), nullptr);
+
+    generator->RepairElectronic(generator->ElectronicMax);
+    Step();
+    ASSERT_FALSE(station->Underpowered);
+    Key(SDLK_f);
+    Steps(2);
+    EXPECT_EQ(Posted(), std::vector<std::string>{"Freighter called"});
+    EXPECT_NE(port->Freighter(), nullptr);
+}
+
 }  // namespace
 
 namespace {
