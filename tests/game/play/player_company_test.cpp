@@ -234,6 +234,10 @@ protected:
         return dynamic_cast<COLLECTORSHIPDOCK*>(BuildOn(dockJoint, KIND_COLLSHIPDOCK));
     }
 
+    /// A generator and a cargo port on start beams 2 and 0; the freighters it calls stay where
+    /// they come in (WAITINGFREIGHTER). Null when either was not built.
+    CARGOPORT* BuildPortStation(STATIONPART** generator = nullptr);
+
     COMPANY* table[4] = {};
     PLAYERCOMPANY* player = nullptr;
     STATION* station = nullptr;
@@ -719,15 +723,21 @@ public:
     bool Destroyed = false;
 };
 
-TEST_F(PlayerTest, AFreighterAtTheOwnPortIsWatchedAndHoldsTheHyperjump)
+CARGOPORT* PlayerTest::BuildPortStation(STATIONPART** generator)
 {
     CargoLinks.CreateFreighter = [](QNNODE* parent, const QNMATRIX& start, const QNVEC3*, const QNVEC3&, CARGOPORT*,
                                     std::uint32_t) -> GAMENODE* { return new WAITINGFREIGHTER(parent, start); };
     STATIONPART* powerJoint = BuildOn(StartBeam(2), KIND_JOINT);
     STATIONPART* portJoint = BuildOn(StartBeam(0), KIND_JOINT);
-    ASSERT_TRUE(powerJoint && portJoint);
-    ASSERT_NE(BuildOn(powerJoint, KIND_GENERATOR), nullptr);
-    auto* port = dynamic_cast<CARGOPORT*>(BuildOn(portJoint, KIND_CARGOPORT));
+    STATIONPART* built = powerJoint ? BuildOn(powerJoint, KIND_GENERATOR) : nullptr;
+    if (generator)
+        *generator = built;
+    return built && portJoint ? dynamic_cast<CARGOPORT*>(BuildOn(portJoint, KIND_CARGOPORT)) : nullptr;
+}
+
+TEST_F(PlayerTest, AFreighterAtTheOwnPortIsWatchedAndHoldsTheHyperjump)
+{
+    CARGOPORT* port = BuildPortStation();
     ASSERT_NE(port, nullptr);
     Step();
 
@@ -807,13 +817,8 @@ TEST_F(PlayerTest, AShipBoardedAgainShowsTheOrderItsHoldFills)
 // the port among them): refused aloud, and no freighter comes; once repaired, F calls one.
 TEST_F(PlayerTest, FIsRefusedAloudWhileTheStationHasNoPower)
 {
-    CargoLinks.CreateFreighter = [](QNNODE* parent, const QNMATRIX& start, const QNVEC3*, const QNVEC3&, CARGOPORT*,
-                                    std::uint32_t) -> GAMENODE* { return new WAITINGFREIGHTER(parent, start); };
-    STATIONPART* powerJoint = BuildOn(StartBeam(2), KIND_JOINT);
-    STATIONPART* portJoint = BuildOn(StartBeam(0), KIND_JOINT);
-    ASSERT_TRUE(powerJoint && portJoint);
-    STATIONPART* generator = BuildOn(powerJoint, KIND_GENERATOR);
-    auto* port = dynamic_cast<CARGOPORT*>(BuildOn(portJoint, KIND_CARGOPORT));
+    STATIONPART* generator = nullptr;
+    CARGOPORT* port = BuildPortStation(&generator);
     ASSERT_TRUE(generator && port);
     Step();
     ASSERT_FALSE(station->Underpowered);
