@@ -43,7 +43,7 @@ void PLAYERCOMPANY::BoardShip()
         if (auto* hud = dynamic_cast<SHIPHUD*>(HudOf(ship))) {
             hud->SetOrders(&WorkOrders[0], &WorkOrders[1]);
             // What the hold carries, so that the new HUD shows the orders it fills.
-            ship->Hud->RefreshWorkOrders(ship->OreMask());
+            hud->SetOreMask(ship->OreMask());
         }
     }
     if (QNINPUTBINDING* throttle = QNINPUTMAP::Binding(ACT_THROTTLE))
