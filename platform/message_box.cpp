@@ -109,6 +109,10 @@ void PlatformMessageBox(const char* text, const char* caption, int kind)
         g_sink(text, shown, kind, g_sinkContext);
         return;
     }
+    // After a loss one line reports it: a driver's thread faulting on the dead connection may
+    // have written it already.
+    if (PlatformDisplayLoss() && !PlatformTakeLossLine())
+        return;
     std::fprintf(stderr, "%s: %s\n", shown, text);
     std::fflush(stderr);
     if (PlatformIsHeadless() || PlatformDisplayLoss())

@@ -3,6 +3,7 @@
 #include "platform/window_x11.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ bool g_cursorCaptured = false;
 bool g_borderless = false;  // full screen through a borderless window sized to the display
 
 std::string g_displayLoss;  // why the display was lost ("" while it serves)
+std::atomic_flag g_lossLineTaken = ATOMIC_FLAG_INIT;  // the loss's error line written
 
 // The presentation that maps the pointer (0 x 0 picture: none).
 int g_pictureW = 0, g_pictureH = 0, g_clientW = 0, g_clientH = 0;
@@ -425,11 +427,17 @@ const char* PlatformDisplayLoss()
     return g_displayLoss.empty() ? nullptr : g_displayLoss.c_str();
 }
 
+bool PlatformTakeLossLine()
+{
+    return !g_lossLineTaken.test_and_set();
+}
+
 void PlatformSetDisplayLoss(const char* why)
 {
-    if (!why)
+    if (!why) {
         g_displayLoss.clear();
-    else if (g_displayLoss.empty())
+        g_lossLineTaken.clear();
+    } else if (g_displayLoss.empty())
         g_displayLoss = *why ? why : "The display was lost.";
 }
 

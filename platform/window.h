@@ -104,6 +104,10 @@ void PlatformWindowTrackEvent(const SDL_Event& event);
 const char* PlatformDisplayLoss();
 /// Reports a loss (the first report is kept); null clears it. The X handlers report; tests too.
 void PlatformSetDisplayLoss(const char* why);
+/// The one error line a loss is reported with, claimed by whoever writes it first (the program's
+/// error box on its way out, or a driver's thread faulting on the dead connection): true for the
+/// first caller after the loss, false after. Safe in a signal handler.
+bool PlatformTakeLossLine();
 
 /// Gives the window an icon of ARGB words (rows top first); false without a window or when SDL
 /// refuses the image. PlatformWindowIconWidth is the width of the icon last given (0: none).

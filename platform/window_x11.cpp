@@ -3,6 +3,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -134,6 +135,7 @@ void OnConnectionExit(Display*, void*)
 int g_faultConnection = -1;
 bool g_faultGuarded = false;
 char g_faultLine[192] = "";
+std::atomic_flag g_faultEnding = ATOMIC_FLAG_INIT;
 struct sigaction g_formerSegv {};
 struct sigaction g_formerBus {};
 
@@ -159,9 +161,16 @@ void OnFault(int signal, siginfo_t* info, void* context)
     const char* loss = PlatformDisplayLoss();
     // Once the display is lost (the window's teardown goes on in the driver) or its server gone.
     if (loss || (g_faultConnection >= 0 && ConnectionClosed(g_faultConnection))) {
-        Say("E R R O R: ");
-        Say(loss ? loss : g_faultLine);
-        Say("\n");
+        // The driver's threads may fault together: the first ends the process, the others wait
+        // for it. The line is written once, unless the error box on the way out wrote it.
+        if (g_faultEnding.test_and_set())
+            for (;;)
+                pause();
+        if (PlatformTakeLossLine()) {
+            Say("E R R O R: ");
+            Say(loss ? loss : g_faultLine);
+            Say("\n");
+        }
         PlatformRemoveFaultFolder();
         _exit(1);
     }

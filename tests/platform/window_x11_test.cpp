@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/message_box.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -232,6 +235,44 @@ TEST_F(FaultAtXServer, AFaultAfterTheServerIsGoneEndsLikeTheLossAndTakesTheTempo
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_FALSE(std::filesystem::exists(base + "/quennet")) << "the shared folder, left empty, goes too";
     EXPECT_TRUE(std::filesystem::exists(base));
+}
+
+// The driver's threads fault together on the dead connection: one line all the same, and the
+// folder gone.
+TEST_F(FaultAtXServer, FaultsOfManyThreadsAtOnceWriteTheLineOnce)
+{
+    PlatformSetFaultFolder(folder + "/");
+    server.Kill();
+    EXPECT_EXIT(
+        {
+            std::latch go(8);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 8; ++i)
+                threads.emplace_back([&go] {
+                    go.arrive_and_wait();
+                    raise(SIGSEGV);
+                });
+            for (std::thread& t : threads)
+                t.join();
+        },
+        ::testing::ExitedWithCode(1), "^E R R O R: The connection to the X server ':[0-9]+' was lost.\n$");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The program's error box wrote the loss on its way out when a driver's thread faulted: no second
+// line.
+TEST_F(FaultAtXServer, AFaultAfterTheErrorBoxWroteTheLossAddsNoLine)
+{
+    PlatformSetFaultFolder(folder + "/");
+    server.Kill();
+    EXPECT_EXIT(
+        {
+            PlatformSetDisplayLoss("The connection to the X server ':9' was lost.");
+            PlatformMessageBox(PlatformDisplayLoss(), "E R R O R", PLATFORM_MB_ERROR);
+            FaultInAThread();
+        },
+        ::testing::ExitedWithCode(1), "^E R R O R: The connection to the X server ':9' was lost.\n$");
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(FaultAtXServer, AFaultWhileTheServerServesStaysAFault)
