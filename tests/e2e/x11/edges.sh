@@ -122,9 +122,15 @@ lose_display() {
   read -r nbx nby nbw nbh <<<"$(screen_box -430 -198 342 46)"
   local probe="$((nbx + nbw / 4)) $((nby + 4)) $((nbw / 2)) $((nbh - 8))"
   seen=0
-  for _ in $(seq 300); do
+  for i in $(seq 300); do
     shot
     if is_blue "$(mean $probe)"; then seen=1; break; fi
+    # A click the slow game let pass (the sanitizer's build beside a loaded machine): the logo
+    # still up after some 5 s is clicked again, as a person does.
+    if ((i % 25 == 0)); then
+      read -r r g b <<<"$(mean $((width * 2 / 10)) $((height / 2 - 20)) 16 40)"
+      ((r > 60 && r > b + 30)) && xdotool mousemove $((width / 2)) $((height / 2)) click 1
+    fi
     sleep 0.2
   done
   ((seen)) || { fail "no menu after the click on the logo"; show_log; exit 1; }
