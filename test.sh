@@ -25,7 +25,7 @@ beside() {
   echo "== build: the rest"
   nice -n 10 cmake --build build -j "$jobs"
   echo "== tests"
-  nice -n 10 ctest --test-dir build -j "$jobs" -LE x_game --output-on-failure --timeout 600
+  nice -n 10 ctest --test-dir build -j "$jobs" -LE 'x_game|x_by_hand' --output-on-failure --timeout 600
   echo "== sanitizer build"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF
   nice -n 10 cmake --build build-asan -j "$jobs"
