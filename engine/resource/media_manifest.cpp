@@ -245,7 +245,8 @@ constexpr B kTable[] = {
     Tex("media\\natural\\textures\\sun.dds", TL::GLOW, 0xFFFFF0B0, 128),
 
     // Common HUD.
-    Tex("media\\vehicles\\hud\\common\\textures\\hud_pointerarrow.dds", TL::CELLS, kHud, 64),
+    // White: the game tints each arrow (the locators' colours, the throttle's orange and red).
+    Tex("media\\vehicles\\hud\\common\\textures\\hud_pointerarrow.dds", TL::CELLS, 0xFFFFFFFF, 64),
     Tex("media\\vehicles\\hud\\common\\textures\\hud_rankingdisplay.dds", TL::PANEL, kHud, 256),
     Tex("media\\vehicles\\hud\\common\\textures\\hud_marker.dds", TL::CELLS, kHud, 256).Size(256, 128).Grid(4, 2),
     Tex("media\\vehicles\\hud\\common\\textures\\hud_siteindicator.dds", TL::CELLS, kHud, 128).Grid(2, 2),

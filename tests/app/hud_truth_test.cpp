@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/screenshot.h"
 #include "engine/sound/qnsound.h"
 #include "game/vehicles/collship.h"
 #include "game/vehicles/collship_hud.h"
@@ -137,6 +138,35 @@ TEST_F(HudTruthTest, BothHudsShowTheMoneyTheSiteAndTheirArrows)
     ExpectSite(suitHud->SiteIndicator, PlayerView, PlayerCompany->Identity, "suit HUD site again");
     EXPECT_EQ(suitHud->Locator->Target.Get(), ship);
     EXPECT_EQ(suitHud->OwnLocator->Target.Get(), Headquarters());
+}
+
+// The arrows are drawn from one picture the game tints: the suit's arrow to the ship shows in its
+// own orange, not in the headquarters arrow's green.
+TEST_F(HudTruthTest, TheSuitsArrowToTheShipShowsInItsOwnColour)
+{
+    SUITHUD* hud = Suit()->Hud;
+    ASSERT_NE(hud, nullptr);
+    // The ship 30 units to the suit's right: its arrow on the ring right of the reticle.
+    const QNMATRIX aside = Translation(30.0f, 0.0f, 0.0f) * Suit()->GetWorldMatrix();
+    auto* ship = dynamic_cast<COLLSHIP*>(CompanyVehicles.CreateShip(PlayerCompany->Site(), aside, PlayerCompany->Identity));
+    ASSERT_NE(ship, nullptr);
+    PlayerCompany->SetShip(ship);
+    Steps(3);
+    ASSERT_TRUE(Shown(hud->Locator));
+    const Screenshot frame = ReadFrame();
+    ASSERT_EQ(frame.width, int(kWidth));
+    // The ring lies 90 of the frame's 1000 units out (some 22 pixels here); the reticle's frame
+    // ends nearer, the message lines lie below.
+    int orange = 0, green = 0;
+    for (int y = int(kHeight) / 2 - 6; y <= int(kHeight) / 2 + 6; ++y)
+        for (int x = int(kWidth) / 2 + 15; x <= int(kWidth) / 2 + 30; ++x) {
+            const std::uint8_t* c = &frame.rgb[(std::size_t(y) * std::size_t(frame.width) + std::size_t(x)) * 3];
+            const int r = c[0], g = c[1], b = c[2];
+            orange += r > 50 && r > g + 15 && g > b + 20 ? 1 : 0;
+            green += g > r + 20 && g > b + 20 ? 1 : 0;
+        }
+    EXPECT_GT(orange, 5) << green << " green pixels";
+    EXPECT_GT(orange, green);
 }
 
 TEST_F(HudTruthTest, AwayTheTargetSiteShowsTheHostsColourAndEmblem)

@@ -21,18 +21,18 @@
 # the HUD says "Collected". With "freighter", before boarding: the suit risen above the station,
 # the processor and the storage unit on a start beam not yet used, the cargo port on frame grown
 # out from them, then F: "Freighter called", and the money on the HUD changed by the visit's
-# charge. With "delivery": the freighter's steps, then the ship boarded, every ore marked aboard by
-# Shift+Z (a work order's icon at the upper left blinks), the ship left where the dock let it out
-# and Space in the suit has the dock pull it in (the suit sees it move), its load unloaded into
-# the processor, and the ship boarded again: no order icon blinks (the hold emptied, new orders
-# drawn). Each step's wall time is printed in the summary.
-# Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on a fresh server; the second play decides, and
-# the summary names the first play's failures.
+# charge. With "delivery": the processor built as for the freighter (the dock unloads into an idle
+# processor; the storage unit and the cargo port play no part), then the ship boarded, every ore
+# marked aboard by Shift+Z (a work order's icon at the upper left blinks), the ship left where the
+# dock let it out and Space in the suit has the dock pull it in (the suit sees it move), its load
+# unloaded into the processor, and the ship boarded again: no order icon blinks (the hold emptied,
+# new orders drawn). Each step's wall time is printed in the summary.
+# Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on
+# a fresh server; the second play decides, and the summary names the first play's failures.
 set -uo pipefail
 
 if [ -z "${TRAVEL_PLAY:-}" ]; then
-  # The delivery plays the freighter's steps and boards twice: 420 s a play (two within the
-  # test's 900 s).
+  # The delivery builds and boards twice: 420 s a play (two within the test's 900 s).
   [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-420}
   source "$(dirname "$0")/x_server.sh"
   x_play_twice "${4}x${5}-${6}-${7:-trip}" TRAVEL_PLAY "$0" "$@"
@@ -122,8 +122,7 @@ export SCENARIO_SHOTS=$shots
 step "new game" new_game
 step "build generator and dock" twice "$player" "$window" suit-build
 if [ "$leg" = delivery ]; then
-  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
-  step "call a freighter, its visit charged" "$player" "$window" freighter
+  step "the processor" twice "$player" "$window" suit-build processor
   step "board the free ship" twice "$player" "$window" board
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
   step "leave the ship; the dock pulls it in" "$player" "$window" dock

@@ -10,7 +10,7 @@
 //   wait MS                 MS milliseconds of the game's time (its presented frames)
 //   aim                     the arrow keys turn the suit to the station and the pointer aims it
 //                           at a beam: the upper line names it
-//   suit-build [generator | dock [BEARING] | rest]
+//   suit-build [generator | dock [BEARING] | rest | processor]
 //                           from a new game: the pointer aims at a start beam, the left button
 //                           extends it with a joint and 1 places the first item (the generator)
 //                           there, Tab moving the marker while the side is wrong; the same on
@@ -18,7 +18,7 @@
 //                           generator prints the bearing of its beam, which the dock avoids.
 //                           rest: risen above the station, the processor and the storage unit on
 //                           the joint of a start beam not yet used, the cargo port on frame grown
-//                           from it
+//                           from it; processor: the processor alone, as in rest
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
 //   freighter               F with a cargo port: "Freighter called", then the money the HUD
 //                           shows changes (the visit's charge)
@@ -372,8 +372,8 @@ bool PlacePort(XPILOT& p, const char* key, int levels)
 /// The rest of a new game's items (the processor, the storage unit, the cargo port) from near the
 /// dock: risen above the station for the whole of it, the processor on a start beam not yet used,
 /// the storage unit on another side of the same joint, and the cargo port on frame grown from
-/// it. A try made again goes on with the items left.
-int BuildRest(XPILOT& p)
+/// it. A try made again goes on with the items left. With `processorOnly`, the processor alone.
+int BuildRest(XPILOT& p, bool processorOnly)
 {
     const int items = p.Items();
     if (items < 1 || items > 3)
@@ -393,6 +393,12 @@ int BuildRest(XPILOT& p)
                 return Fail(p, "the processor was not built");
             bearing = NAN;
         }
+    }
+    if (processorOnly) {
+        if (p.Items() != 2)
+            return Fail(p, "the processor is not placed");
+        std::printf("x11-player: the processor placed\n");
+        return 0;
     }
     if (p.Items() == 2 && (items == 2 || !Feel(p, kJointCells, 2, 4) || !PlaceOnJoint(p, "1"))) {
         std::printf("x11-player: the storage unit not beside the processor; another beam\n");
@@ -580,6 +586,9 @@ int Board(XPILOT& p, bool undocked)
             p.X().Tap("space", 30);
             Sleep(4000);
         }
+        // The HUD's orange arrow points the way to the ship (the suit may have built far from it).
+        if (!p.FaceShip())
+            std::printf("x11-player: the arrow to the ship still shows\n");
         std::vector<SPOT> tried;  // patches tried, where they are now in the view
         for (int pick = 0; pick < 8 && Now() < end; ++pick) {
             if (const int boarded = BoardUnderSign(p, 1200))
@@ -770,6 +779,9 @@ int main(int argc, char** argv)
         const SIGHT s = pilot.Look();
         std::printf("upper %d lower %d station %.3f at %.1f %.1f items %d\n", s.UpperCells, s.LowerCells, s.Station,
                     s.StationX, s.StationY, pilot.Items());
+        float lx = 0.0f, ly = 0.0f;
+        if (ShipLocator(x.Grab(), &lx, &ly))
+            std::printf("the ship's arrow at %.0f %.0f\n", lx, ly);
         return 0;
     }
     if (command == "cursor" && argc > 3) {
@@ -818,8 +830,9 @@ int main(int argc, char** argv)
         return PlacePort(pilot, "1", 2) ? 0 : 1;
     if (command == "refuse" && argc > 4)
         return SaysRefusal(pilot, argv[3], std::atoi(argv[4])) ? 0 : Fail(pilot, "no refusal on the lower line");
-    if (command == "suit-build" && argc > 3 && std::strcmp(argv[3], "rest") == 0)
-        return BuildRest(pilot);
+    if (command == "suit-build" && argc > 3 &&
+        (std::strcmp(argv[3], "rest") == 0 || std::strcmp(argv[3], "processor") == 0))
+        return BuildRest(pilot, std::strcmp(argv[3], "processor") == 0);
     if (command == "suit-build") {
         // The generator and then the collector-ship dock (the first two of the five items a new
         // game gives: each placed by 1 takes the first place), each on a joint of its own beam

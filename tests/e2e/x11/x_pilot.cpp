@@ -97,6 +97,21 @@ bool XPILOT::FaceStation(float tolerance, int tries)
     return false;
 }
 
+bool XPILOT::FaceShip(int tries)
+{
+    for (int i = 0; i < tries; ++i) {
+        float lx = 0.0f, ly = 0.0f;
+        if (!ShipLocator(x_.Grab(), &lx, &ly))
+            return true;
+        if (std::fabs(lx) > std::fabs(ly) * 0.5f)
+            x_.Tap(lx > 0 ? "Right" : "Left", 1);
+        if (std::fabs(ly) > std::fabs(lx) * 0.5f)
+            x_.Tap(ly < 0 ? "Up" : "Down", 1);
+        Sleep(kCoastMs);
+    }
+    return false;
+}
+
 bool XPILOT::AimAt(const PICK& pick, float tolerance, int tries)
 {
     if (gain_ <= 0.0f)
@@ -292,6 +307,47 @@ std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& la
 {
     // New in light, and still there a moment later (the crew drift about; a part does not).
     return NewPatches(before, after, later, IsStationBlue, 40, 10);
+}
+
+bool ShipLocator(const SHOT& shot, float* x, float* y)
+{
+    // The arrow is the HUD's orange, as the message lines below the reticle are: only a compact
+    // patch on the ring counts, first of all its pixels, then of those clear of the lines.
+    std::vector<std::pair<float, float>> all, clear;
+    const BOX b = shot.FrameBox(0.0f, 0.0f, 260.0f, 260.0f);
+    for (int py = b.Y; py < b.Y + b.H; ++py)
+        for (int px = b.X; px < b.X + b.W; ++px) {
+            const RGB c = shot.At(px, py);
+            // Drawn half see-through: on black space some (126, 90, 9).
+            if (!(c.R > 90 && c.G * 100 > c.R * 55 && c.G * 100 < c.R * 85 && c.B * 100 < c.R * 35))
+                continue;
+            float fx = 0.0f, fy = 0.0f;
+            shot.PixelFrame(float(px) + 0.5f, float(py) + 0.5f, &fx, &fy);
+            if (const float r = std::hypot(fx, fy); r < 78.0f || r > 125.0f)
+                continue;
+            all.emplace_back(fx, fy);
+            if (fy > -45.0f || fy < -95.0f)
+                clear.emplace_back(fx, fy);
+        }
+    for (const auto* patch : {&all, &clear}) {
+        if (patch->size() < 12)
+            continue;
+        float sx = 0.0f, sy = 0.0f;
+        for (const auto& [px, py] : *patch) {
+            sx += px;
+            sy += py;
+        }
+        const float n = float(patch->size()), mx = sx / n, my = sy / n;
+        float spread = 0.0f;
+        for (const auto& [px, py] : *patch)
+            spread += (px - mx) * (px - mx) + (py - my) * (py - my);
+        if (std::sqrt(spread / n) < 22.0f && std::hypot(mx, my) > 60.0f) {
+            *x = mx;
+            *y = my;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<SPOT> NewFrame(const SHOT& before, const SHOT& after, const SHOT& later)

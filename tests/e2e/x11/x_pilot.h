@@ -27,6 +27,10 @@ public:
     /// Arrow keys: turns until the station's blue is within `tolerance` frame units of the
     /// picture's centre; false when it never gets there.
     bool FaceStation(float tolerance = 90.0f, int tries = 40);
+    /// Arrow keys: turns toward the collector ship by the suit HUD's orange arrow until the arrow
+    /// hides (the ship then lies within 45 degrees of the view's axis when nearer than 200
+    /// units); false when it still shows after `tries` turns.
+    bool FaceShip(int tries = 40);
     /// Mouse: turns until the target `pick` finds is within `tolerance` units of the centre;
     /// false when it is lost or never comes there.
     bool AimAt(const PICK& pick, float tolerance = 12.0f, int tries = 24);
@@ -49,6 +53,9 @@ private:
 /// Where the suit HUD's locator (the green diamond on a ring round the reticle) points to the
 /// station out of the view: its middle in frame units. False when it does not show.
 bool Locator(const SHOT& shot, float* x, float* y);
+/// Where the suit HUD's orange arrow on the same ring points to the collector ship; false when it
+/// does not show.
+bool ShipLocator(const SHOT& shot, float* x, float* y);
 /// Where new frame (a beam's lattice) may have come into sight, as NewParts finds new parts.
 std::vector<SPOT> NewFrame(const SHOT& before, const SHOT& after, const SHOT& later);
 /// Holds `key` for `ms` milliseconds and waits `settle` for the turn to die out.

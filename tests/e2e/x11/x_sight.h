@@ -109,8 +109,8 @@ inline bool ShowsBoardingSign(const SHOT& shot)
     return CountIn(shot, b, IsHudOrange) * 5 > b.W * b.H;
 }
 
-/// The ship HUD's throttle gauge at the right: its two green arrows (the speed and the setting)
-/// ride up a bar. The lowest and highest frame row (y up) the arrows show at; false without them.
+/// The ship HUD's throttle gauge at the right: its two orange arrows (the speed and the setting;
+/// red in reverse) ride up a bar. The lowest and highest frame row (y up) the arrows show at; false without them.
 inline bool ThrottleArrows(const SHOT& shot, float* lowest, float* highest)
 {
     const BOX b = shot.FrameBox(590.0f, -90.0f, 130.0f, 320.0f);
@@ -119,7 +119,7 @@ inline bool ThrottleArrows(const SHOT& shot, float* lowest, float* highest)
         int n = 0;
         for (int x = b.X; x < b.X + b.W; ++x) {
             const RGB c = shot.At(x, y);
-            n += c.G > 150 && c.R < 140 && c.B < 140 ? 1 : 0;
+            n += c.R > 150 && c.B < 110 && c.R > c.G + 40 ? 1 : 0;
         }
         if (n >= 3) {
             if (high < 0)
