@@ -32,7 +32,7 @@
 set -uo pipefail
 
 if [ -z "${TRAVEL_PLAY:-}" ]; then
-  # The delivery builds and boards twice: 420 s a play (two within the test's 900 s).
+  # The delivery boards twice: 420 s a play (two within the test's 900 s).
   [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-420}
   source "$(dirname "$0")/x_server.sh"
   x_play_twice "${4}x${5}-${6}-${7:-trip}" TRAVEL_PLAY "$0" "$@"
