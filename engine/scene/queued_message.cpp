@@ -43,6 +43,9 @@ void QNQUEUEDMESSAGE::PostV(const char* format, std::va_list args)
         return;
     }
     WritePos = (WritePos + 1) % kLines;
+    // A full ring would read as empty and lose every line: the oldest waiting line gives way.
+    if (WritePos == ReadPos)
+        ReadPos = (ReadPos + 1) % kLines;
     Lines[WritePos][0] = '\0';
 }
 

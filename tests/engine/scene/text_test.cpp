@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "engine/scene/anim_clock.h"
 #include "engine/scene/glow.h"
@@ -118,6 +119,31 @@ TEST_F(TextTest, QueuedMessagesTakeTurns)
     // Over-long posts are cut to the line.
     q->Post("%s", std::string(200, 'q').c_str());
     EXPECT_EQ(std::strlen(q->Lines[(q->WritePos + 9) % 10]), 49u);
+}
+
+// More lines than the ring holds (a key pressed again and again, each refused another way): the
+// newest are shown in order, the oldest give way; none is lost to a ring that reads as empty.
+TEST_F(TextTest, AFullQueueKeepsItsNewestLines)
+{
+    auto* q = new QNQUEUEDMESSAGE(view->Root, "font", 0, 0, QNALIGN_CENTRE, 2, 10, 20);
+    for (int i = 1; i <= int(QNQUEUEDMESSAGE::kLines) + 2; ++i) {
+        q->Post("line %d", i);
+        if (i == 1)
+            q->Update();  // the first shows at once
+    }
+    std::vector<std::string> seen{q->Shown()};
+    for (int step = 1; step <= 40; ++step) {
+        SetClock(0.5 * step);
+        q->Update();
+        if (seen.back() != q->Shown())
+            seen.emplace_back(q->Shown());
+    }
+    // The first showed; of the eleven waiting the nine newest follow, then the line clears.
+    std::vector<std::string> expected{"line 1"};
+    for (int i = 4; i <= 12; ++i)
+        expected.push_back("line " + std::to_string(i));
+    expected.emplace_back("");
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(TextTest, QueuedMessageWithoutDisplayTimeStays)
