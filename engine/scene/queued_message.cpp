@@ -43,9 +43,10 @@ void QNQUEUEDMESSAGE::PostV(const char* format, std::va_list args)
         return;
     }
     WritePos = (WritePos + 1) % kLines;
-    // A full ring would read as empty and lose every line: the oldest waiting line gives way.
+    // A full ring would read as empty and lose every line, the newest too: the lines still
+    // waiting give way to the newest, which shows next (the answer to the last key pressed).
     if (WritePos == ReadPos)
-        ReadPos = (ReadPos + 1) % kLines;
+        ReadPos = (WritePos + kLines - 1) % kLines;
     Lines[WritePos][0] = '\0';
 }
 
