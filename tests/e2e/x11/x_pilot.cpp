@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -40,31 +41,60 @@ void XPILOT::Keep(const std::string& name)
     x_.Grab().Save(shots_ + file);
 }
 
+namespace {
+
+using POINTS = std::vector<std::pair<float, float>>;
+
+/// The pixels passing `test` on the ring round the reticle (`inner` to 125 frame units out) where
+/// the HUD's arrows ride, in frame units.
+template <class TEST>
+POINTS RingPixels(const SHOT& shot, float inner, TEST test)
+{
+    POINTS out;
+    const BOX b = shot.FrameBox(0.0f, 0.0f, 260.0f, 260.0f);
+    for (int py = b.Y; py < b.Y + b.H; ++py)
+        for (int px = b.X; px < b.X + b.W; ++px) {
+            if (!test(shot.At(px, py)))
+                continue;
+            float fx = 0.0f, fy = 0.0f;
+            shot.PixelFrame(float(px) + 0.5f, float(py) + 0.5f, &fx, &fy);
+            if (const float r = std::hypot(fx, fy); r >= inner && r <= 125.0f)
+                out.emplace_back(fx, fy);
+        }
+    return out;
+}
+
+void Mean(const POINTS& points, float* x, float* y)
+{
+    float sx = 0.0f, sy = 0.0f;
+    for (const auto& [px, py] : points) {
+        sx += px;
+        sy += py;
+    }
+    *x = sx / float(points.size());
+    *y = sy / float(points.size());
+}
+
+}  // namespace
+
 bool Locator(const SHOT& shot, float* x, float* y)
 {
     // The HUD's green diamond on the ring round the reticle (some 90 frame units out) towards the
     // station when the station is out of the view.
-    float sx = 0.0f, sy = 0.0f;
-    int n = 0;
-    const BOX b = shot.FrameBox(0.0f, 0.0f, 260.0f, 260.0f);
-    for (int py = b.Y; py < b.Y + b.H; ++py)
-        for (int px = b.X; px < b.X + b.W; ++px) {
-            const RGB c = shot.At(px, py);
-            if (!(c.G > 90 && c.G > c.R + 50 && c.G > c.B + 50))
-                continue;
-            float fx = 0.0f, fy = 0.0f;
-            shot.PixelFrame(float(px) + 0.5f, float(py) + 0.5f, &fx, &fy);
-            if (const float r = std::hypot(fx, fy); r < 60.0f || r > 125.0f)
-                continue;
-            sx += fx;
-            sy += fy;
-            ++n;
-        }
-    if (n < 20)
+    const POINTS green =
+        RingPixels(shot, 60.0f, [](RGB c) { return c.G > 90 && c.G > c.R + 50 && c.G > c.B + 50; });
+    if (green.size() < 20)
         return false;
-    *x = sx / float(n);
-    *y = sy / float(n);
+    Mean(green, x, y);
     return true;
+}
+
+void XPILOT::TurnToward(float x, float y)
+{
+    if (std::fabs(x) > std::fabs(y) * 0.5f)
+        x_.Tap(x > 0 ? "Right" : "Left", 1);
+    if (std::fabs(y) > std::fabs(x) * 0.5f)
+        x_.Tap(y < 0 ? "Up" : "Down", 1);
 }
 
 bool XPILOT::FaceStation(float tolerance, int tries)
@@ -75,10 +105,7 @@ bool XPILOT::FaceStation(float tolerance, int tries)
             // Where the locator points, else round to the right.
             float lx = 0.0f, ly = 0.0f;
             if (Locator(x_.Grab(), &lx, &ly)) {
-                if (std::fabs(lx) > std::fabs(ly) * 0.5f)
-                    x_.Tap(lx > 0 ? "Right" : "Left", 1);
-                if (std::fabs(ly) > std::fabs(lx) * 0.5f)
-                    x_.Tap(ly < 0 ? "Up" : "Down", 1);
+                TurnToward(lx, ly);
             } else {
                 x_.Tap("Right", 1);
             }
@@ -103,10 +130,7 @@ bool XPILOT::FaceShip(int tries)
         float lx = 0.0f, ly = 0.0f;
         if (!ShipLocator(x_.Grab(), &lx, &ly))
             return true;
-        if (std::fabs(lx) > std::fabs(ly) * 0.5f)
-            x_.Tap(lx > 0 ? "Right" : "Left", 1);
-        if (std::fabs(ly) > std::fabs(lx) * 0.5f)
-            x_.Tap(ly < 0 ? "Up" : "Down", 1);
+        TurnToward(lx, ly);
         Sleep(kCoastMs);
     }
     return false;
@@ -312,36 +336,23 @@ std::vector<SPOT> NewParts(const SHOT& before, const SHOT& after, const SHOT& la
 bool ShipLocator(const SHOT& shot, float* x, float* y)
 {
     // The arrow is the HUD's orange, as the message lines below the reticle are: only a compact
-    // patch on the ring counts, first of all its pixels, then of those clear of the lines.
-    std::vector<std::pair<float, float>> all, clear;
-    const BOX b = shot.FrameBox(0.0f, 0.0f, 260.0f, 260.0f);
-    for (int py = b.Y; py < b.Y + b.H; ++py)
-        for (int px = b.X; px < b.X + b.W; ++px) {
-            const RGB c = shot.At(px, py);
-            // Drawn half see-through: on black space some (126, 90, 9).
-            if (!(c.R > 90 && c.G * 100 > c.R * 55 && c.G * 100 < c.R * 85 && c.B * 100 < c.R * 35))
-                continue;
-            float fx = 0.0f, fy = 0.0f;
-            shot.PixelFrame(float(px) + 0.5f, float(py) + 0.5f, &fx, &fy);
-            if (const float r = std::hypot(fx, fy); r < 78.0f || r > 125.0f)
-                continue;
-            all.emplace_back(fx, fy);
-            if (fy > -45.0f || fy < -95.0f)
-                clear.emplace_back(fx, fy);
-        }
-    for (const auto* patch : {&all, &clear}) {
+    // patch on the ring counts, first of all its pixels, then of those clear of the lines. Drawn
+    // half see-through, on black space it is some (126, 90, 9).
+    const POINTS all = RingPixels(shot, 78.0f, [](RGB c) {
+        return c.R > 90 && c.G * 100 > c.R * 55 && c.G * 100 < c.R * 85 && c.B * 100 < c.R * 35;
+    });
+    POINTS clear;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(clear),
+                 [](const auto& p) { return p.second > -45.0f || p.second < -95.0f; });
+    for (const POINTS* patch : {&all, static_cast<const POINTS*>(&clear)}) {
         if (patch->size() < 12)
             continue;
-        float sx = 0.0f, sy = 0.0f;
-        for (const auto& [px, py] : *patch) {
-            sx += px;
-            sy += py;
-        }
-        const float n = float(patch->size()), mx = sx / n, my = sy / n;
+        float mx = 0.0f, my = 0.0f;
+        Mean(*patch, &mx, &my);
         float spread = 0.0f;
         for (const auto& [px, py] : *patch)
             spread += (px - mx) * (px - mx) + (py - my) * (py - my);
-        if (std::sqrt(spread / n) < 22.0f && std::hypot(mx, my) > 60.0f) {
+        if (std::sqrt(spread / float(patch->size())) < 22.0f && std::hypot(mx, my) > 60.0f) {
             *x = mx;
             *y = my;
             return true;

@@ -44,6 +44,10 @@ public:
     XSESSION& X() { return x_; }
 
 private:
+    // Arrow keys a turn toward frame point (x, y) (the view turns right with Right; with Up its
+    // nose goes down).
+    void TurnToward(float x, float y);
+
     XSESSION& x_;
     std::string shots_;
     float gain_ = 0.0f;   // frame units the view turns per pixel of pointer motion
