@@ -3,6 +3,7 @@
 // series member, the same bytes on every run.
 
 #include "engine/resource/media_manifest.h"
+#include "tools/media_formats.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,9 @@ Bytes MakeMesh(const QNMEDIAENTRY& entry, int member);
 
 /// DDS texture of a texture entry.
 Bytes MakeTexture(const QNMEDIAENTRY& entry, int member);
+
+/// The pixels of a texture entry before they are written as DDS.
+Image PaintTexture(const QNMEDIAENTRY& entry, int member);
 
 /// WAV sound of a sound entry.
 Bytes MakeSound(const QNMEDIAENTRY& entry, int member);

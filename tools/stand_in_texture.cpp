@@ -640,8 +640,13 @@ float FontCellAspect(std::string_view archiveName) {
     return 0.6f;
 }
 
-Bytes MakeTexture(const QNMEDIAENTRY& entry, int member) {
+Image PaintTexture(const QNMEDIAENTRY& entry, int member) {
     Image img(entry.Width, entry.Height, 0);
     PaintLook(img, entry, member, MemberSeed(entry, member));
+    return img;
+}
+
+Bytes MakeTexture(const QNMEDIAENTRY& entry, int member) {
+    const Image img = PaintTexture(entry, member);
     return entry.Format == QNTEXFORMAT::DXT1 ? WriteDdsDxt1(img) : WriteDdsArgb(img);
 }

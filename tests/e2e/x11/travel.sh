@@ -3,7 +3,7 @@
 # or without a window manager (openbox), input sent as X events (xdotool and the players, through
 # XTest) and the screen read back from the server.
 #
-#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore|freighter|delivery]
+#   travel.sh CORVANE PLAYER TRAVELLER WIDTH HEIGHT none|openbox [trip|market|ore|freighter|delivery|payment]
 #
 # The logo skipped and NEW GAME clicked; in the suit the generator and the collector-ship dock
 # built and the free ship boarded (PLAYER); then (TRAVELLER) the ship flown on until the
@@ -20,13 +20,18 @@
 # of the muzzle that fires, and the ship on into the chipped cloud (the HUD's yellow box) until
 # the HUD says "Collected". With "freighter", before boarding: the suit risen above the station,
 # the processor and the storage unit on a start beam not yet used, the cargo port on frame grown
-# out from them, then F: "Freighter called", and the money on the HUD changed by the visit's
-# charge. With "delivery": the processor built as for the freighter (the dock unloads into an idle
-# processor; the storage unit and the cargo port play no part), then the ship boarded, every ore
-# marked aboard by Shift+Z (a work order's icon at the upper left blinks), the ship left where the
-# dock let it out and Space in the suit has the dock pull it in (the suit sees it move), its load
-# unloaded into the processor, and the ship boarded again: no order icon blinks (the hold emptied,
-# new orders drawn). Each step's wall time is printed in the summary.
+# out from them, then F: "Freighter called", and the money on the HUD, read in its digits, down
+# by the visit's $5.0M charge. With "delivery": the processor built as for the freighter (the dock
+# unloads into an idle processor; the storage unit and the cargo port play no part), then the ship
+# boarded, every ore marked aboard by Shift+Z (a work order's icon at the upper left blinks), the
+# ship left where the dock let it out and Space in the suit has the dock pull it in (the suit sees
+# it move), its load unloaded into the processor, and the ship boarded again: no order icon blinks
+# (the hold emptied, new orders drawn). With "payment": the ship boarded, every ore marked aboard
+# and the ship docked again, the freighter's building (the dock unloads into the new processor),
+# the processor's 180 s of powered time (a generator a raid took bought again on credit and
+# placed), then F and the freighter's payment: the money the HUD shows, read in its digits, down by
+# the visit's charge and up by an order's worth when the freighter leaves with the ore. Each
+# step's wall time is printed in the summary.
 # Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on
 # a fresh server; the second play decides, and the summary names the first play's failures.
 set -uo pipefail
@@ -34,6 +39,8 @@ set -uo pipefail
 if [ -z "${TRAVEL_PLAY:-}" ]; then
   # The delivery boards twice: 420 s a play (two within the test's 900 s).
   [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-420}
+  # The payment waits for the processing and may build again after a raid.
+  [ "${7:-trip}" = payment ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-1500}
   source "$(dirname "$0")/x_server.sh"
   x_play_twice "${4}x${5}-${6}-${7:-trip}" TRAVEL_PLAY "$0" "$@"
   exit $?
@@ -112,6 +119,22 @@ twice() {
   echo "trying '${*:3}' once more"
   "$@"
 }
+# The dock's 10 s of unloading and the processor's 180 s of powered time (a little more), counted
+# while the overload icon does not show. A raid that takes the generator (the icon on for 20 s) is
+# waited out, and a generator bought again in the build store on credit and placed, as the README
+# says; three times at most.
+powered_processing() {
+  local status
+  for _ in 1 2 3; do
+    "$player" "$window" powered 196000 900000 20000
+    status=$?
+    ((status == 3)) || return $status
+    echo "the generator lost: the raid waited out, one bought again on credit and placed"
+    "$player" "$window" wait 40000 && "$traveller" "$window" build-store 0 &&
+      "$player" "$window" place-first || return 1
+  done
+  return 1
+}
 # The sky kept as a picture beside the screenshots.
 sky() {
   "$traveller" "$window" sky "$work/sky.ppm" || return 1
@@ -129,6 +152,17 @@ if [ "$leg" = delivery ]; then
   step "the load unloaded" "$player" "$window" wait 20000
   step "board the ship again" twice "$player" "$window" board
   step "delivered: no order icon blinks" "$traveller" "$window" delivered
+  finish
+fi
+if [ "$leg" = payment ]; then
+  # Boarded from where the game starts the suit, before the building takes it elsewhere; the
+  # docked load waits for the processor.
+  step "board the free ship" twice "$player" "$window" board
+  step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
+  step "leave the ship; the dock pulls it in" "$player" "$window" dock
+  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
+  step "the unloading and 180 s of powered processing" powered_processing
+  step "a freighter called; it pays for the ore" "$player" "$window" freighter paid
   finish
 fi
 if [ "$leg" = freighter ]; then

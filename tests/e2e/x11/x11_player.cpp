@@ -19,9 +19,15 @@
 //                           rest: risen above the station, the processor and the storage unit on
 //                           the joint of a start beam not yet used, the cargo port on frame grown
 //                           from it; processor: the processor alone, as in rest
+//   place-first             the first inventory item on a joint of the station
 //   refuse KEY CELLS        KEY pressed, the lower line says a refusal of CELLS characters
-//   freighter               F with a cargo port: "Freighter called", then the money the HUD
-//                           shows changes (the visit's charge)
+//   freighter [paid]        F with a cargo port: "Freighter called", then the money the HUD
+//                           shows, read in its digits, drops by the visit's $5.0M charge; with
+//                           "paid", it then rises by the freighter's payment for the ore it
+//                           loaded
+//   powered MS MOST LOST    in the suit, MS ms of the game's time with the station powered (no
+//                           overload icon), within MOST; status 3 once the icon shows LOST ms on
+//                           end (a raid took the generator)
 //   dock                    aboard the ship at the dock: Enter leaves it, Space has the dock pull
 //                           it in (the suit sees the ship move)
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
@@ -44,6 +50,7 @@
 
 #include <unistd.h>
 
+#include "tests/e2e/x11/x_money.h"
 #include "tests/e2e/x11/x_pilot.h"
 
 using namespace xplay;
@@ -447,37 +454,138 @@ bool SaysRefusal(XPILOT& p, const char* key, int cells)
 /// The lower line when F has called a freighter: "Freighter called".
 constexpr int kFreighterCalledCells = 16;
 
-/// F in the suit with a powered cargo port: "Freighter called", and within a minute of the game's
-/// time the money the HUD shows changes (the freighter comes some 10 s later and charges its
-/// visit); the money is first seen to stand still for 3 s without it.
-int CallFreighter(XPILOT& p)
+/// Whether the suit HUD's overload icon shows at some look within `ms` (it blinks).
+bool SeesOverload(XPILOT& p, int ms)
 {
+    for (const long long end = Now() + ms;; Sleep(150)) {
+        if (ShowsOverload(p.X().Grab()))
+            return true;
+        if (Now() >= end)
+            return false;
+    }
+}
+
+/// In the suit, `ms` of the game's time with the station powered (no overload icon): the
+/// processor counts only its powered time. Fails after `most` ms of the game's time, and at once
+/// (status 3) when the icon has shown for `lost` ms on end: a raid has taken the generator.
+int WaitPowered(XPILOT& p, int ms, int most, int lost)
+{
+    XSESSION& x = p.X();
+    const long long start = x.GameWaited();
+    long long powered = 0, overloaded = 0, onEnd = 0;
+    while (powered < ms) {
+        if (x.GameWaited() - start > most)
+            return Fail(p, "the station stayed without power");
+        const long long before = x.GameWaited();
+        const bool over = SeesOverload(p, 700);
+        x.WaitGame(300);
+        const long long step = x.GameWaited() - before;
+        (over ? overloaded : powered) += step;
+        onEnd = over ? onEnd + step : 0;
+        if (onEnd > lost) {
+            std::printf("x11-player: the overload icon showed for %lld ms on end (%lld ms powered)\n", onEnd,
+                        powered);
+            p.Keep("overload");
+            return 3;
+        }
+    }
+    std::printf("x11-player: %lld ms of the game's time powered, %lld with the overload icon showing\n", powered,
+                overloaded);
+    return 0;
+}
+
+/// The money the HUD shows, read off the screen (in millions); a few looks are given for a glyph
+/// something in view passed over.
+bool MoneyShown(XPILOT& p, float* millions)
+{
+    for (int look = 0; look < 6; ++look, p.X().WaitGame(500))
+        if (ReadMoney(p.X().Grab(), millions))
+            return true;
+    return false;
+}
+
+/// Money as the HUD writes it ("-$5.0M").
+std::string Millions(float m)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s$%.1fM", m < 0 ? "-" : "", double(std::fabs(m)));
+    return text;
+}
+
+/// The visit of a called freighter costs $5.0M; what it pays for the ore it loads, an order's
+/// worth ($16.0M or more), comes when it leaves.
+constexpr float kFreighterCharge = 5.0f;
+constexpr float kLeastPayment = 16.0f;
+
+/// After the visit's charge (money `charged`, `waited` of the game's time after the call): the
+/// freighter's payment for the storage units' ore, within `seconds` of the game's time. Only the
+/// freighter pays the player: a rise of the money is its payment (the interest a balance below
+/// zero pays once a minute, and repairs, only take; one may come with it).
+int FreighterPaid(XPILOT& p, float charged, long long waited, int seconds)
+{
+    XSESSION& x = p.X();
+    float last = charged;
+    for (const long long end = waited + seconds * 1000LL; x.GameWaited() < end; x.WaitGame(1000)) {
+        float now = 0;
+        if (!ReadMoney(x.Grab(), &now) || now == last)
+            continue;
+        std::printf("x11-player: the HUD shows %s %lld ms of the game's time after the call\n",
+                    Millions(now).c_str(), x.GameWaited() - waited);
+        if (now - last >= kLeastPayment * 0.9f) {
+            p.Keep("paid");
+            return 0;
+        }
+        last = now;
+    }
+    return Fail(p, "the freighter did not pay for the ore (the money shown did not rise)");
+}
+
+/// F in the suit with a powered cargo port: "Freighter called", and within a minute of the game's
+/// time the money the HUD shows drops by the visit's charge (the freighter comes some 10 s later),
+/// read in its digits; with `paid`, then the freighter's payment for the ore. The suit's helmet
+/// rim, which passes under the money, is taken off (F4) first, and the money is first seen to
+/// stand still for 3 s.
+int CallFreighter(XPILOT& p, bool paid)
+{
+    XSESSION& x = p.X();
+    x.Tap("F4", 30);
+    x.WaitGame(1000);
     // A balance below zero pays interest once a minute, and repairs cost: a change that comes
     // by itself is waited out.
-    SHOT before = p.X().Grab();
+    float before = 0;
+    if (!MoneyShown(p, &before))
+        return Fail(p, "the money the HUD shows could not be read");
     for (int look = 0;; ++look) {
-        p.X().WaitGame(3000);
-        const SHOT now = p.X().Grab();
-        const float drift = MoneyChanged(before, now);
-        if (drift <= 0.1f)
+        x.WaitGame(3000);
+        float now = 0;
+        if (!MoneyShown(p, &now))
+            return Fail(p, "the money the HUD shows could not be read");
+        if (now == before)
             break;
-        std::printf("x11-player: %.2f of the money shown changed with no freighter called\n", drift);
+        std::printf("x11-player: the money shown went from %s to %s with no freighter called\n",
+                    Millions(before).c_str(), Millions(now).c_str());
         if (look == 3)
             return Fail(p, "the money the HUD shows keeps changing by itself");
         before = now;
     }
+    std::printf("x11-player: the HUD shows %s before the call\n", Millions(before).c_str());
     if (!SaysRefusal(p, "f", kFreighterCalledCells))
         return Fail(p, "F did not say \"Freighter called\"");
-    const long long waited = p.X().GameWaited();
+    const long long waited = x.GameWaited();
     for (int second = 0; second < 60; ++second) {
-        p.X().WaitGame(1000);
-        if (const float changed = MoneyChanged(before, p.X().Grab()); changed >= 0.3f) {
-            std::printf("x11-player: %.2f of the money shown changed %lld ms of the game's time after the call\n",
-                        changed, p.X().GameWaited() - waited);
-            return 0;
+        x.WaitGame(1000);
+        float now = 0;
+        if (!ReadMoney(x.Grab(), &now) || now == before)
+            continue;
+        std::printf("x11-player: the HUD shows %s %lld ms of the game's time after the call\n",
+                    Millions(now).c_str(), x.GameWaited() - waited);
+        if (std::fabs(before - now - kFreighterCharge) < 0.05f) {
+            p.Keep("charged");
+            return paid ? FreighterPaid(p, now, waited, 300) : 0;
         }
+        before = now;
     }
-    return Fail(p, "the money the HUD shows did not change with the freighter's visit");
+    return Fail(p, "the money the HUD shows did not drop by the freighter's visit");
 }
 
 /// Whether the boarding sign shows at some look within `ms` (it blinks).
@@ -804,7 +912,9 @@ int main(int argc, char** argv)
     if (command == "board")
         return Board(pilot, argc > 3 && std::strcmp(argv[3], "undocked") == 0);
     if (command == "freighter")
-        return CallFreighter(pilot);
+        return CallFreighter(pilot, argc > 3 && std::strcmp(argv[3], "paid") == 0);
+    if (command == "powered" && argc > 5)
+        return WaitPowered(pilot, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (command == "dock")
         return DockShip(pilot);
     if (command == "mercenaries")
@@ -833,6 +943,24 @@ int main(int argc, char** argv)
     if (command == "suit-build" && argc > 3 &&
         (std::strcmp(argv[3], "rest") == 0 || std::strcmp(argv[3], "processor") == 0))
         return BuildRest(pilot, std::strcmp(argv[3], "processor") == 0);
+    if (command == "place-first") {
+        // The first item of the inventory (a part bought again) on a joint of the station, tried
+        // again from a little higher as a person does.
+        const int before = pilot.Items();
+        if (before < 1)
+            return Fail(pilot, "the inventory is empty");
+        for (int tries = 1;; ++tries) {
+            if (!pilot.FaceStation())
+                return Fail(pilot, "the station never came to the middle of the view");
+            float any = NAN;
+            if (Build(pilot, "1", &any) == 0)
+                return 0;
+            if (tries == 3)
+                return Fail(pilot, "the item was not placed");
+            HoldGame(pilot, "q", 3000);
+            pilot.X().WaitGame(1500);
+        }
+    }
     if (command == "suit-build") {
         // The generator and then the collector-ship dock (the first two of the five items a new
         // game gives: each placed by 1 takes the first place), each on a joint of its own beam

@@ -31,6 +31,8 @@
 //                      upper left, steady before, blinks (the order the load fills)
 //   delivered          aboard again after docking a load: neither order icon blinks (the load
 //                      was taken and new orders drawn)
+//   build-store SLOT   in the suit: F2, product SLOT (0-5) put in the cart (the store's cash
+//                      drops), BUY back to the suit
 //   marks              the HUD's green boxes on ore rocks and the chipped clouds' yellow ones
 //                      in view (for writing scenarios)
 //   look               what is read off the screen (for writing scenarios)
@@ -429,6 +431,35 @@ bool BuyOne(XSESSION& x, XPILOT& p)
     return false;
 }
 
+/// In the suit: the build store opened by F2, product `slot` put in the cart (the store's cash
+/// drops; a missing part of the station is sold on the store's credit) and BUY, which returns to
+/// the suit (the pointer hidden again).
+int BuildStore(XPILOT& p, int slot)
+{
+    XSESSION& x = p.X();
+    x.Tap("F2", 30);
+    for (const long long end = Now() + 8000; Now() < end && !PointerShown(x);)
+        Sleep(300);
+    if (!PointerShown(x))
+        return Fail(p, "F2 did not open the build store");
+    Sleep(2000);
+    const SHOT store = x.Grab();
+    ClickAt(x, kStoreSlots[slot][0] + kSlotSize[0] / 2, kStoreSlots[slot][1] - kSlotSize[1] / 2);
+    Sleep(1500);
+    const float cash = CashChanged(store, x.Grab());
+    std::printf("x11-traveller: product %d clicked: %.2f of the cash changed\n", slot + 1, cash);
+    p.Keep("build-store");
+    if (cash <= 0.1f)
+        return Fail(p, "the product did not go into the cart");
+    ClickAt(x, kStoreBuy[0], kStoreBuy[1]);
+    for (const long long end = Now() + 8000; Now() < end && PointerShown(x);)
+        Sleep(300);
+    if (PointerShown(x))
+        return Fail(p, "BUY did not return to the suit");
+    Sleep(1500);
+    return 0;
+}
+
 /// A place on the black market and its stores away from every button: the screens are compared
 /// with the pointer there, where no button shows lit.
 constexpr float kAside[2] = {0.0f, 470.0f};
@@ -651,6 +682,8 @@ int main(int argc, char** argv)
     }
     if (command == "ore")
         return CollectOre(pilot, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+    if (command == "build-store" && argc > 3)
+        return BuildStore(pilot, std::clamp(std::atoi(argv[3]), 0, 5));
     if (command == "all-ore")
         return AllOre(pilot);
     if (command == "delivered")

@@ -6,45 +6,18 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/e2e/x11/x_shot.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace xplay {
 
-struct RGB {
-    int R = 0, G = 0, B = 0;
-};
-
-/// A rectangle of screen pixels.
-struct BOX {
-    int X = 0, Y = 0, W = 0, H = 0;
-};
-
 /// What the server shows as the cursor: its size and how many of its pixels can be seen.
 struct CURSORLOOK {
     int Width = 0, Height = 0;
     int Opaque = 0;
-};
-
-/// One read-back of the screen, with the game picture's rectangle at that moment.
-class SHOT {
-public:
-    int Width = 0, Height = 0;
-    BOX Picture;
-    std::vector<std::uint8_t> Pixels;  // RGB rows
-
-    RGB At(int x, int y) const;
-    /// Writes the shot as a binary PPM.
-    bool Save(const std::string& path) const;
-    /// Screen pixel of point (x, y) of the screens' frame (centred, y up).
-    void FramePixel(float x, float y, int* px, int* py) const;
-    /// Frame point of a screen pixel.
-    void PixelFrame(float px, float py, float* x, float* y) const;
-    /// Screen rectangle of a frame rectangle given by its centre and size.
-    BOX FrameBox(float cx, float cy, float w, float h) const;
-    /// Pixels per frame unit.
-    float Scale() const { return float(Picture.W) / 1333.0f; }
 };
 
 class XSESSION {

@@ -243,4 +243,13 @@ inline float MoneyChanged(const SHOT& a, const SHOT& b)
                        [](RGB c) { return c.R > 150 && c.G < 170 && c.B < 100 && c.R > c.G + 40; });
 }
 
+/// The suit HUD's overload icon at the right (red; it blinks while the station's generators carry
+/// too few parts, and every powered part stands idle).
+inline bool ShowsOverload(const SHOT& s)
+{
+    const BOX b = s.FrameBox(600.0f, -125.0f, 80.0f, 80.0f);
+    const int red = CountIn(s, b, [](RGB c) { return c.R > 150 && c.G < 100 && c.B < 100; });
+    return red * 20 > b.W * b.H;
+}
+
 }  // namespace xplay
