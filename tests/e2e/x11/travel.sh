@@ -26,9 +26,9 @@
 # boarded, every ore marked aboard by Shift+Z (a work order's icon at the upper left blinks), the
 # ship left where the dock let it out and Space in the suit has the dock pull it in (the suit sees
 # it move), its load unloaded into the processor, and the ship boarded again: no order icon blinks
-# (the hold emptied, new orders drawn). With "payment": the ship boarded, every ore marked aboard
-# and the ship docked again, the freighter's building (the dock unloads into the new processor),
-# the processor's 180 s of powered time (a generator a raid took bought again on credit and
+# (the hold emptied, new orders drawn). With "payment": the freighter's building, the ship boarded,
+# every ore marked aboard and the ship docked again (the dock unloads into the processor), the
+# processor's 180 s of powered time (a generator a raid took bought again on credit and
 # placed), then F and the freighter's payment: the money the HUD shows, read in its digits, down by
 # the visit's charge and up by an order's worth when the freighter leaves with the ore. Each
 # step's wall time is printed in the summary.
@@ -155,12 +155,10 @@ if [ "$leg" = delivery ]; then
   finish
 fi
 if [ "$leg" = payment ]; then
-  # Boarded from where the game starts the suit, before the building takes it elsewhere; the
-  # docked load waits for the processor.
+  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
   step "board the free ship" twice "$player" "$window" board
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
   step "leave the ship; the dock pulls it in" "$player" "$window" dock
-  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
   step "the unloading and 180 s of powered processing" powered_processing
   step "a freighter called; it pays for the ore" "$player" "$window" freighter paid
   finish
