@@ -51,7 +51,18 @@ TEST_P(MoneyReadingTest, TheMoneyIsReadAsTheHudWritesIt)
     auto* suit = dynamic_cast<SUIT*>(PlayerCompany->Suit());
     ASSERT_NE(suit, nullptr);
     ASSERT_NE(suit->Hud, nullptr);
-    // The helmet's rim (F4 takes it off) passes under the money at the upper right.
+    // With the helmet's rim in view (it passes under the money at the upper right) the money may
+    // not be readable, but what is read is right: a misread payment would pass or fail the X
+    // player wrongly.
+    for (const float millions : {-40.7f, 123.4f}) {
+        PlayerCompany->AddMoney(millions * 1e6f - PlayerCompany->Money());
+        Steps(2);
+        float read = 0;
+        if (xplay::ReadMoney(Shot(), &read)) {
+            EXPECT_NEAR(read, millions, 0.051f) << "read with the rim in view";
+        }
+    }
+    // F4 takes the rim off, as the X player does before it reads the money.
     Key(SDLK_F4);
     for (const float millions : {-40.7f, 0.0f, 1234.5f, -6789.0f, 56.8f, 9.9f, -0.3f}) {
         PlayerCompany->AddMoney(millions * 1e6f - PlayerCompany->Money());

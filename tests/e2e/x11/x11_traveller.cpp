@@ -227,6 +227,15 @@ bool PointerShown(XSESSION& x)
     return x.Cursor().Opaque >= 20;
 }
 
+/// Whether the pointer comes to show (`shown`) or to hide within `ms`: a screen of pointer
+/// buttons opened, or left for the view again.
+bool PointerComes(XSESSION& x, bool shown, int ms = 8000)
+{
+    for (const long long end = Now() + ms; Now() < end && PointerShown(x) != shown;)
+        Sleep(300);
+    return PointerShown(x) == shown;
+}
+
 /// The view with the cockpit hidden (F4): all but the HUD's instruments at the sides.
 constexpr float kOpenX = 520.0f, kOpenTop = 420.0f, kOpenBottom = -420.0f;
 
@@ -361,9 +370,7 @@ bool FlyIntoPortal(XSESSION& x)
             const int leg = last ? 20000 : legs++ == 0 ? 3000 : std::clamp(int(500.0f * from / speed), 1500, 10000);
             std::printf("x11-traveller: some %.0f units from the portal; on for %d ms\n", from, leg);
             Hold(x, "w", 500, 0);
-            for (const long long stop = Now() + leg; Now() < stop && !PointerShown(x);)
-                Sleep(250);
-            if (PointerShown(x))
+            if (PointerComes(x, true, leg))
                 return true;
             Hold(x, "d", 30, 2500);
             if (PointerShown(x))
@@ -438,9 +445,7 @@ int BuildStore(XPILOT& p, int slot)
 {
     XSESSION& x = p.X();
     x.Tap("F2", 30);
-    for (const long long end = Now() + 8000; Now() < end && !PointerShown(x);)
-        Sleep(300);
-    if (!PointerShown(x))
+    if (!PointerComes(x, true))
         return Fail(p, "F2 did not open the build store");
     Sleep(2000);
     const SHOT store = x.Grab();
@@ -452,9 +457,7 @@ int BuildStore(XPILOT& p, int slot)
     if (cash <= 0.1f)
         return Fail(p, "the product did not go into the cart");
     ClickAt(x, kStoreBuy[0], kStoreBuy[1]);
-    for (const long long end = Now() + 8000; Now() < end && PointerShown(x);)
-        Sleep(300);
-    if (PointerShown(x))
+    if (!PointerComes(x, false))
         return Fail(p, "BUY did not return to the suit");
     Sleep(1500);
     return 0;
@@ -504,9 +507,7 @@ int BlackMarket(XPILOT& p, int index)
     if (Changed(market, back) > 0.1f || !PointerShown(x))
         return Fail(p, "BUY did not return to the black market");
     ClickAt(x, kMarketExit[0], kMarketExit[1]);
-    for (const long long end = Now() + 8000; Now() < end && PointerShown(x);)
-        Sleep(300);
-    if (PointerShown(x))
+    if (!PointerComes(x, false))
         return Fail(p, "the market's exit did not return to space");
     Sleep(1500);
     const float money = MoneyChanged(before, x.Grab());
