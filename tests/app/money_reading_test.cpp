@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "app/screenshot.h"
@@ -22,6 +23,11 @@ namespace {
 struct SIZE {
     std::uint32_t W, H;
 };
+
+void PrintTo(const SIZE& size, std::ostream* out)
+{
+    *out << size.W << "x" << size.H;
+}
 
 class MoneyReadingTest : public gametest::PlayerKeysTest, public ::testing::WithParamInterface<SIZE> {
 protected:

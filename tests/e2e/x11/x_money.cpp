@@ -157,14 +157,14 @@ std::string ReadMoneyText(const SHOT& s)
         for (int x = 0; x < box.W; ++x)
             ink.Level.push_back(std::min(1.0f, float(Strength(s.At(box.X + x, box.Y + y))) / float(peak)));
     // Glyphs are runs of columns with ink, apart from each other.
+    const auto inked = [&](int col) {
+        for (int y = 0; y < ink.H; ++y)
+            if (ink.At(col, y) >= 0.5f)
+                return true;
+        return false;
+    };
     std::vector<BOUNDS> glyphs;
     for (int x = 0; x < ink.W;) {
-        auto inked = [&](int col) {
-            for (int y = 0; y < ink.H; ++y)
-                if (ink.At(col, y) >= 0.5f)
-                    return true;
-            return false;
-        };
         if (!inked(x)) {
             ++x;
             continue;
@@ -182,23 +182,23 @@ std::string ReadMoneyText(const SHOT& s)
     }
     if (glyphs.empty())
         return {};
-    // The digits' height; the lowest digit foot is the line's base.
+    // The digits' height (the minus and the point are the short glyphs) and their middle.
     std::vector<int> heights;
     for (const BOUNDS& b : glyphs)
         heights.push_back(b.H());
     std::sort(heights.begin(), heights.end());
     const float line = float(heights[heights.size() * 3 / 4]);
+    std::vector<float> centres;
+    for (const BOUNDS& b : glyphs)
+        if (float(b.H()) >= 0.6f * line)
+            centres.push_back(0.5f * float(b.T + b.B));
+    std::sort(centres.begin(), centres.end());
+    const float centre = centres.empty() ? 0.0f : centres[centres.size() / 2];
     const float unit = s.Scale();
     std::string text;
     for (const BOUNDS& b : glyphs) {
         if (float(b.H()) < 0.4f * line) {
             // The point sits on the base line, the minus in the middle of the digits.
-            std::vector<float> centres;
-            for (const BOUNDS& o : glyphs)
-                if (float(o.H()) >= 0.6f * line)
-                    centres.push_back(0.5f * float(o.T + o.B));
-            std::sort(centres.begin(), centres.end());
-            const float centre = centres.empty() ? 0.0f : centres[centres.size() / 2];
             text += 0.5f * float(b.T + b.B) - centre > 0.25f * line ? '.' : '-';
             continue;
         }
