@@ -26,12 +26,13 @@
 # boarded, every ore marked aboard by Shift+Z (a work order's icon at the upper left blinks), the
 # ship left where the dock let it out and Space in the suit has the dock pull it in (the suit sees
 # it move), its load unloaded into the processor, and the ship boarded again: no order icon blinks
-# (the hold emptied, new orders drawn). With "payment": the freighter's building, the ship boarded,
-# every ore marked aboard and the ship docked again (the dock unloads into the processor), the
-# processor's 180 s of powered time (a generator a raid took bought again on credit and
-# placed), then F and the freighter's payment: the money the HUD shows, read in its digits, down by
-# the visit's charge and up by an order's worth when the freighter leaves with the ore. Each
-# step's wall time is printed in the summary.
+# (the hold emptied, new orders drawn). With "payment": the ship boarded, every ore marked aboard
+# and the ship left where the dock let it out; from beside it the freighter's building; then Space
+# has the dock pull the ship in (it unloads into the processor), the processor's 180 s of powered
+# time (a generator a raid took bought again on credit and placed), then F and the freighter's
+# payment: the money the HUD shows, read in its digits, down by the visit's charge and up by an
+# order's worth when the freighter leaves with the ore. Each boarding waits for a powered station
+# (the dock lets no ship out without power). Each step's wall time is printed in the summary.
 # Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on
 # a fresh server; the second play decides, and the summary names the first play's failures.
 set -uo pipefail
@@ -116,17 +117,20 @@ new_game() {
 # may drift off the station or miss the ship); a second miss fails it.
 twice() {
   "$@" && return 0
-  echo "trying '${*:3}' once more"
+  local what="$*"
+  [ "$1" = "$player" ] && what="${*:3}"
+  echo "trying '$what' once more"
   "$@"
 }
-# The dock's 10 s of unloading and the processor's 180 s of powered time (a little more), counted
-# while the overload icon does not show. A raid that takes the generator (the icon on for 20 s) is
-# waited out, and a generator bought again in the build store on credit and placed, as the README
-# says; three times at most.
-powered_processing() {
+# MS of the game's time with the station powered, counted while the overload icon does not show
+# (the dock's 10 s of unloading and the processor's 180 s of powered time, or a moment before a
+# step that needs the dock). A raid that takes the generator (the icon on for 20 s) is waited
+# out, and a generator bought again in the build store on credit and placed, as the README says;
+# three times at most.
+powered_for() {
   local status
   for _ in 1 2 3; do
-    "$player" "$window" powered 196000 900000 20000
+    "$player" "$window" powered "$1" 900000 20000
     status=$?
     ((status == 3)) || return $status
     echo "the generator lost: the raid waited out, one bought again on credit and placed"
@@ -135,6 +139,9 @@ powered_processing() {
   done
   return 1
 }
+powered_processing() { powered_for 196000; }
+# The dock lets the ship out only with power: a generator a raid took is replaced first.
+board_powered() { powered_for 3000 && "$player" "$window" board; }
 # The sky kept as a picture beside the screenshots.
 sky() {
   "$traveller" "$window" sky "$work/sky.ppm" || return 1
@@ -146,19 +153,21 @@ step "new game" new_game
 step "build generator and dock" twice "$player" "$window" suit-build
 if [ "$leg" = delivery ]; then
   step "the processor" twice "$player" "$window" suit-build processor
-  step "board the free ship" twice "$player" "$window" board
+  step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
   step "leave the ship; the dock pulls it in" "$player" "$window" dock
   step "the load unloaded" "$player" "$window" wait 20000
-  step "board the ship again" twice "$player" "$window" board
+  step "board the ship again" twice board_powered
   step "delivered: no order icon blinks" "$traveller" "$window" delivered
   finish
 fi
 if [ "$leg" = payment ]; then
-  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
-  step "board the free ship" twice "$player" "$window" board
+  step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
-  step "leave the ship; the dock pulls it in" "$player" "$window" dock
+  step "leave the ship where the dock let it out" "$player" "$window" leave
+  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
+  step "the station powered" powered_for 3000
+  step "the dock pulls the ship in" "$player" "$window" dock
   step "the unloading and 180 s of powered processing" powered_processing
   step "a freighter called; it pays for the ore" "$player" "$window" freighter paid
   finish
@@ -168,7 +177,7 @@ if [ "$leg" = freighter ]; then
   step "call a freighter, its visit charged" "$player" "$window" freighter
   finish
 fi
-step "board the free ship" twice "$player" "$window" board
+step "board the free ship" twice board_powered
 if [ "$leg" = market ]; then
   step "black market: buy and leave" "$traveller" "$window" black-market 0
   finish

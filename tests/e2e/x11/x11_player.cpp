@@ -28,8 +28,9 @@
 //   powered MS MOST LOST    in the suit, MS ms of the game's time with the station powered (no
 //                           overload icon), within MOST; status 3 once the icon shows LOST ms on
 //                           end (a raid took the generator)
-//   dock                    aboard the ship at the dock: Enter leaves it, Space has the dock pull
-//                           it in (the suit sees the ship move)
+//   dock                    the ship where the dock let it out: Enter leaves it (when aboard),
+//                           Space has the dock pull it in (the suit sees the ship move)
+//   leave                   Enter leaves the ship
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
@@ -605,16 +606,29 @@ bool Aboard(XPILOT& p)
     return p.Items() == 0 && ThrottleArrows(p.X().Grab(), &low, &high);
 }
 
-/// Aboard the collector ship where the dock let it out: Enter leaves it, and Space in the suit has
+/// Enter aboard a still ship at the player's site: the suit comes out beside it.
+int LeaveShip(XPILOT& p)
+{
+    p.X().Tap("Return", 30);
+    Sleep(1500);
+    if (Aboard(p))
+        return Fail(p, "Enter did not leave the ship");
+    return 0;
+}
+
+/// The collector ship where the dock let it out, left first when aboard: Space in the suit has
 /// the dock pull it in, which the suit sees (the ship turned and moved onto the dock point); a
 /// ship more than 3.5 units from the dock point, or tilted from it, stays where it is.
 int DockShip(XPILOT& p)
 {
     XSESSION& x = p.X();
-    x.Tap("Return", 30);
-    Sleep(1500);
-    if (Aboard(p))
-        return Fail(p, "Enter did not leave the ship");
+    if (!Aboard(p)) {
+        // The suit may have left the ship a while ago: the ship brought into view first.
+        if (!p.FaceShip())
+            return Fail(p, "the ship never came ahead of the suit (the orange arrow still shows)");
+    } else if (LeaveShip(p) != 0) {
+        return 1;
+    }
     x.WaitGame(1500);
     const SHOT before = x.Grab();
     x.WaitGame(600);
@@ -917,6 +931,8 @@ int main(int argc, char** argv)
         return WaitPowered(pilot, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (command == "dock")
         return DockShip(pilot);
+    if (command == "leave")
+        return LeaveShip(pilot);
     if (command == "mercenaries")
         return Mercenaries(pilot);
     if (command == "fly")
