@@ -26,13 +26,13 @@
 # boarded, every ore marked aboard by Shift+Z (a work order's icon at the upper left blinks), the
 # ship left where the dock let it out and Space in the suit has the dock pull it in (the suit sees
 # it move), its load unloaded into the processor, and the ship boarded again: no order icon blinks
-# (the hold emptied, new orders drawn). With "payment": the ship boarded, every ore marked aboard
-# and the ship left where the dock let it out; from beside it the freighter's building; then Space
-# has the dock pull the ship in (it unloads into the processor), the processor's 180 s of powered
-# time (a generator a raid took bought again on credit and placed), then F and the freighter's
-# payment: the money the HUD shows, read in its digits, down by the visit's charge and up by an
-# order's worth when the freighter leaves with the ore. Each boarding waits for a powered station
-# (the dock lets no ship out without power). Each step's wall time is printed in the summary.
+# (the hold emptied, new orders drawn). With "payment": the freighter's building, the ship
+# boarded, every ore marked aboard, the ship left where the dock let it out and Space has the dock
+# pull it in (it unloads into the processor), the processor's 180 s of powered time (a generator
+# a raid took bought again on credit and placed), then F and the freighter's payment: the money
+# the HUD shows, read in its digits, down by the visit's charge and up by an order's worth when
+# the freighter leaves with the ore. Each boarding waits for a powered station (the dock lets no
+# ship out without power). Each step's wall time is printed in the summary.
 # Exit 77 (skipped) only when no X server can be started. A trip that failed is made once more on
 # a fresh server; the second play decides, and the summary names the first play's failures.
 set -uo pipefail
@@ -125,15 +125,20 @@ twice() {
 # MS of the game's time with the station powered, counted while the overload icon does not show
 # (the dock's 10 s of unloading and the processor's 180 s of powered time, or a moment before a
 # step that needs the dock). A raid that takes the generator (the icon on for 20 s) is waited
-# out, and a generator bought again in the build store on credit and placed, as the README says;
-# three times at most.
+# out, and a generator bought again in the build store on credit and placed, as the README says
+# (three times at most); the time powered before it counts.
 powered_for() {
-  local status
+  local left=$1 status out counted
   for _ in 1 2 3; do
-    "$player" "$window" powered "$1" 900000 20000
+    out=$("$player" "$window" powered "$left" 900000 20000)
     status=$?
+    echo "$out"
     ((status == 3)) || return $status
-    echo "the generator lost: the raid waited out, one bought again on credit and placed"
+    # The time powered so far counts (the processor keeps its progress).
+    counted=$(sed -n 's/.*(\([0-9]*\) ms powered).*/\1/p' <<<"$out" | tail -1)
+    left=$((left - ${counted:-0}))
+    ((left < 3000)) && left=3000
+    echo "the generator lost ($left ms left): the raid waited out, one bought again on credit and placed"
     "$player" "$window" wait 40000 && "$traveller" "$window" build-store 0 &&
       "$player" "$window" place-first || return 1
   done
@@ -162,12 +167,10 @@ if [ "$leg" = delivery ]; then
   finish
 fi
 if [ "$leg" = payment ]; then
+  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
   step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
-  step "leave the ship where the dock let it out" "$player" "$window" leave
-  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
-  step "the station powered" powered_for 3000
-  step "the dock pulls the ship in" "$player" "$window" dock
+  step "leave the ship; the dock pulls it in" "$player" "$window" dock
   step "the unloading and 180 s of powered processing" powered_processing
   step "a freighter called; it pays for the ore" "$player" "$window" freighter paid
   finish

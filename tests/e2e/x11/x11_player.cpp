@@ -28,9 +28,8 @@
 //   powered MS MOST LOST    in the suit, MS ms of the game's time with the station powered (no
 //                           overload icon), within MOST; status 3 once the icon shows LOST ms on
 //                           end (a raid took the generator)
-//   dock                    the ship where the dock let it out: Enter leaves it (when aboard),
-//                           Space has the dock pull it in (the suit sees the ship move)
-//   leave                   Enter leaves the ship
+//   dock                    aboard the ship at the dock: Enter leaves it, Space has the dock pull
+//                           it in (the suit sees the ship move)
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
@@ -606,29 +605,16 @@ bool Aboard(XPILOT& p)
     return p.Items() == 0 && ThrottleArrows(p.X().Grab(), &low, &high);
 }
 
-/// Enter aboard a still ship at the player's site: the suit comes out beside it.
-int LeaveShip(XPILOT& p)
-{
-    p.X().Tap("Return", 30);
-    Sleep(1500);
-    if (Aboard(p))
-        return Fail(p, "Enter did not leave the ship");
-    return 0;
-}
-
-/// The collector ship where the dock let it out, left first when aboard: Space in the suit has
+/// Aboard the collector ship where the dock let it out: Enter leaves it, and Space in the suit has
 /// the dock pull it in, which the suit sees (the ship turned and moved onto the dock point); a
 /// ship more than 3.5 units from the dock point, or tilted from it, stays where it is.
 int DockShip(XPILOT& p)
 {
     XSESSION& x = p.X();
-    if (!Aboard(p)) {
-        // The suit may have left the ship a while ago: the ship brought into view first.
-        if (!p.FaceShip())
-            return Fail(p, "the ship never came ahead of the suit (the orange arrow still shows)");
-    } else if (LeaveShip(p) != 0) {
-        return 1;
-    }
+    x.Tap("Return", 30);
+    Sleep(1500);
+    if (Aboard(p))
+        return Fail(p, "Enter did not leave the ship");
     x.WaitGame(1500);
     const SHOT before = x.Grab();
     x.WaitGame(600);
@@ -931,8 +917,6 @@ int main(int argc, char** argv)
         return WaitPowered(pilot, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (command == "dock")
         return DockShip(pilot);
-    if (command == "leave")
-        return LeaveShip(pilot);
     if (command == "mercenaries")
         return Mercenaries(pilot);
     if (command == "fly")
@@ -960,14 +944,19 @@ int main(int argc, char** argv)
         (std::strcmp(argv[3], "rest") == 0 || std::strcmp(argv[3], "processor") == 0))
         return BuildRest(pilot, std::strcmp(argv[3], "processor") == 0);
     if (command == "place-first") {
-        // The first item of the inventory (a part bought again) on a joint of the station, tried
-        // again from a little higher as a person does.
+        // The first item of the inventory (a part bought again) on a joint of the station: one
+        // in the view first (the part it replaces left its joint bare), else a new joint on a
+        // beam's free end; tried again from a little higher as a person does.
         const int before = pilot.Items();
         if (before < 1)
             return Fail(pilot, "the inventory is empty");
         for (int tries = 1;; ++tries) {
             if (!pilot.FaceStation())
                 return Fail(pilot, "the station never came to the middle of the view");
+            if (AimAtFrame(pilot, 0.0f, NAN, kJointCells) && PlaceOnJoint(pilot, "1")) {
+                std::printf("x11-player: item 1 placed on a joint in the view\n");
+                return 0;
+            }
             float any = NAN;
             if (Build(pilot, "1", &any) == 0)
                 return 0;
