@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,48 @@ bool PlaceOnJoint(XPILOT& p, const char* key)
         }
         p.X().Tap("Tab", 30);
         Sleep(400);
+    }
+    return false;
+}
+
+/// The patches of lit station blue in all the canopy shows (at most `most` cells), tried one by one
+/// nearest the middle first: the next one not yet tried (none within `apart` units of one) aimed
+/// at (PickPart up to `pickMost` cells, within `tolerance`), and `tried` kept where the patches tried
+/// now are in the view. Empty when every patch in view has been tried.
+std::optional<SPOT> AimAtNextPatch(XPILOT& p, std::vector<SPOT>& tried, int most, float apart, int pickMost,
+                                   float tolerance)
+{
+    std::vector<SPOT> patches = Parts(p.X().Grab(), most, true);
+    std::erase_if(patches, [&](const SPOT& s) {
+        return std::any_of(tried.begin(), tried.end(),
+                           [&](const SPOT& t) { return std::hypot(s.X - t.X, s.Y - t.Y) < apart; });
+    });
+    if (patches.empty())
+        return std::nullopt;
+    const SPOT target = patches.front();
+    p.AimAt([&](const SHOT& s, const SPOT* last) { return PickPart(s, last ? last : &target, pickMost, true); },
+            tolerance, 12);
+    // What was where the target was is now about the middle.
+    for (SPOT& t : tried) {
+        t.X -= target.X;
+        t.Y -= target.Y;
+    }
+    tried.push_back(SPOT{});
+    Sleep(500);
+    return target;
+}
+
+/// Item `key` on a joint in the view: the patches of lit station blue (a joint's lit faces; the
+/// frame shade AimAtFrame looks for is mostly a beam's) aimed at nearest the middle first, and a
+/// joint among them takes the item at a connector that fits (PlaceOnJoint); `picks` tried.
+bool PlaceOnJointInView(XPILOT& p, const char* key, int picks)
+{
+    std::vector<SPOT> tried;
+    for (int pick = 0; pick < picks; ++pick) {
+        if (!AimAtNextPatch(p, tried, 300, 40.0f, 300, 20.0f))
+            return false;
+        if (Feel(p, kJointCells, 2, 2) && PlaceOnJoint(p, key))
+            return true;
     }
     return false;
 }
@@ -697,29 +740,16 @@ int Board(XPILOT& p, bool undocked)
         // The HUD's orange arrow points the way to the ship (the suit may have built far from it).
         if (!p.FaceShip())
             std::printf("x11-player: the arrow to the ship still shows\n");
-        std::vector<SPOT> tried;  // patches tried, where they are now in the view
+        std::vector<SPOT> tried;
         for (int pick = 0; pick < 8 && Now() < end; ++pick) {
             if (const int boarded = BoardUnderSign(p, 1200))
                 return boarded > 0 ? 0 : Fail(p, "Enter under the boarding sign did not board the ship");
             // All the canopy shows (the ship may stand at its edge); not the hull of a part seen
             // from close by.
-            std::vector<SPOT> patches = Parts(p.X().Grab(), kShipMostCells, true);
-            std::erase_if(patches, [&](const SPOT& s) {
-                return std::any_of(tried.begin(), tried.end(),
-                                   [&](const SPOT& t) { return std::hypot(s.X - t.X, s.Y - t.Y) < 70.0f; });
-            });
-            if (patches.empty())
+            const std::optional<SPOT> next = AimAtNextPatch(p, tried, kShipMostCells, 70.0f, 4000, 40.0f);
+            if (!next)
                 break;
-            const SPOT target = patches.front();
-            p.AimAt([&](const SHOT& s, const SPOT* last) { return PickPart(s, last ? last : &target, 4000, true); },
-                    40.0f, 12);
-            // What was where the target was is now about the middle.
-            for (SPOT& t : tried) {
-                t.X -= target.X;
-                t.Y -= target.Y;
-            }
-            tried.push_back(SPOT{});
-            Sleep(500);
+            const SPOT& target = *next;
             const int cells = p.Look().UpperCells;
             std::printf("x11-player: a patch of %d cells at %.0f %.0f names %d characters\n", target.Count, target.X,
                         target.Y, cells);
@@ -953,7 +983,7 @@ int main(int argc, char** argv)
         for (int tries = 1;; ++tries) {
             if (!pilot.FaceStation())
                 return Fail(pilot, "the station never came to the middle of the view");
-            if (AimAtFrame(pilot, 0.0f, NAN, kJointCells) && PlaceOnJoint(pilot, "1")) {
+            if (PlaceOnJointInView(pilot, "1", 4)) {
                 std::printf("x11-player: item 1 placed on a joint in the view\n");
                 return 0;
             }
