@@ -130,7 +130,8 @@ twice() {
 powered_for() {
   local left=$1 status out counted
   for _ in 1 2 3; do
-    out=$("$player" "$window" powered "$left" 900000 20000)
+    # The player's own time limit (180 s) made to cover the wait, at half the game's pace.
+    out=$(X_PLAYER_SECONDS=$((left / 500 + 180)) "$player" "$window" powered "$left" 900000 20000)
     status=$?
     echo "$out"
     ((status == 3)) || return $status
@@ -172,7 +173,8 @@ if [ "$leg" = payment ]; then
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
   step "leave the ship; the dock pulls it in" "$player" "$window" dock
   step "the unloading and 180 s of powered processing" powered_processing
-  step "a freighter called; it pays for the ore" "$player" "$window" freighter paid
+  # The call, its charge within a minute and the payment within five of the game's time.
+  step "a freighter called; it pays for the ore" env X_PLAYER_SECONDS=900 "$player" "$window" freighter paid
   finish
 fi
 if [ "$leg" = freighter ]; then
