@@ -38,8 +38,8 @@
 set -uo pipefail
 
 if [ -z "${TRAVEL_PLAY:-}" ]; then
-  # The delivery boards twice: 420 s a play (two within the test's 900 s).
-  [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-420}
+  # The delivery boards twice and may build again after a raid.
+  [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-900}
   # The payment waits for the processing and may build again after a raid.
   [ "${7:-trip}" = payment ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-1500}
   source "$(dirname "$0")/x_server.sh"
@@ -141,13 +141,24 @@ powered_for() {
     ((left < 3000)) && left=3000
     echo "the generator lost ($left ms left): the raid waited out, one bought again on credit and placed"
     "$player" "$window" wait 40000 && "$traveller" "$window" build-store 0 &&
-      "$player" "$window" place-first || return 1
+      X_PLAYER_SECONDS=420 "$player" "$window" place-first || return 1
   done
   return 1
 }
 powered_processing() { powered_for 196000; }
-# The dock lets the ship out only with power: a generator a raid took is replaced first.
-board_powered() { powered_for 3000 && "$player" "$window" board; }
+# The dock lets the ship out only with power: a generator a raid took is replaced first, also
+# when the raid comes during the boarding (three times at most).
+board_powered() {
+  local status
+  for _ in 1 2 3; do
+    powered_for 3000 || return 1
+    "$player" "$window" board
+    status=$?
+    ((status == 3)) || return $status
+    echo "the generator lost during the boarding: the station powered again first"
+  done
+  return 1
+}
 # The sky kept as a picture beside the screenshots.
 sky() {
   "$traveller" "$window" sky "$work/sky.ppm" || return 1
@@ -162,13 +173,14 @@ if [ "$leg" = delivery ]; then
   step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
   step "leave the ship; the dock pulls it in" "$player" "$window" dock
-  step "the load unloaded" "$player" "$window" wait 20000
+  step "the load unloaded" powered_for 20000
   step "board the ship again" twice board_powered
   step "delivered: no order icon blinks" "$traveller" "$window" delivered
   finish
 fi
 if [ "$leg" = payment ]; then
-  step "processor, storage, cargo port" twice "$player" "$window" suit-build rest
+  # The cargo port's search for a side its lane leaves free may take longer than the gate's.
+  step "processor, storage, cargo port" twice env X_PLAYER_SECONDS=300 "$player" "$window" suit-build rest
   step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
   step "leave the ship; the dock pulls it in" "$player" "$window" dock

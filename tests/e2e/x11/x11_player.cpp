@@ -33,7 +33,9 @@
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
-//                           blue by the upper line, W drifts the suit to it, Enter boards
+//                           blue by the upper line, W drifts the suit to it, Enter boards;
+//                           status 3 when it failed with the overload icon showing (the dock
+//                           holds the ship without power)
 //   fly                     W, D and Left fly the ship; Enter leaves it
 //   shot FILE | look        the screen as PPM | what is read off it (for writing scenarios)
 // The screenshots of a failure go to $SCENARIO_SHOTS when it is set; with X_PLAYER_LOOKS set as
@@ -740,6 +742,19 @@ int Board(XPILOT& p, bool undocked)
         // The HUD's orange arrow points the way to the ship (the suit may have built far from it).
         if (!p.FaceShip())
             std::printf("x11-player: the arrow to the ship still shows\n");
+        if (round > 0 && p.Look().Station > 0.4f) {
+            // A part fills the view, the ship behind it: the suit slides round it (a side step it
+            // then stops), to the right the first time and to the left the next.
+            std::printf("x11-player: a part of the station fills the view; the suit slides round it\n");
+            const char* side = round == 1 ? "d" : "a";
+            HoldGame(p, "s", 600);
+            HoldGame(p, side, 2500);
+            p.X().WaitGame(2500);
+            HoldGame(p, round == 1 ? "a" : "d", 2500);
+            HoldGame(p, "w", 600);
+            if (!p.FaceShip())
+                std::printf("x11-player: the arrow to the ship still shows\n");
+        }
         std::vector<SPOT> tried;
         for (int pick = 0; pick < 8 && Now() < end; ++pick) {
             if (const int boarded = BoardUnderSign(p, 1200))
@@ -766,6 +781,11 @@ int Board(XPILOT& p, bool undocked)
             tried.clear();  // the suit has moved: the view is a new one
             tried.push_back(SPOT{});
         }
+    }
+    if (SeesOverload(p, 1500)) {
+        // A raid took the generator meanwhile: the dock holds the ship until power is back.
+        Fail(p, "the boarding sign never showed; the overload icon shows");
+        return 3;
     }
     return Fail(p, "the boarding sign never showed");
 }
@@ -976,7 +996,9 @@ int main(int argc, char** argv)
     if (command == "place-first") {
         // The first item of the inventory (a part bought again) on a joint of the station: one
         // in the view first (the part it replaces left its joint bare), else a new joint on a
-        // beam's free end; tried again from a little higher as a person does.
+        // beam's free end; tried again from higher as a person does. From where the view shows
+        // no joint (beside the dock, its floor and the ship filling the view) the suit rises
+        // above the station before it looks for a beam's free end.
         const int before = pilot.Items();
         if (before < 1)
             return Fail(pilot, "the inventory is empty");
@@ -988,12 +1010,13 @@ int main(int argc, char** argv)
                 return 0;
             }
             float any = NAN;
-            if (Build(pilot, "1", &any) == 0)
+            if (tries > 1 && Build(pilot, "1", &any) == 0)
                 return 0;
             if (tries == 3)
                 return Fail(pilot, "the item was not placed");
-            HoldGame(pilot, "q", 3000);
-            pilot.X().WaitGame(1500);
+            std::printf("x11-player: no joint in the view took the item; risen above the station\n");
+            HoldGame(pilot, "q", tries == 1 ? 6000 : 3000);
+            pilot.X().WaitGame(2000);
         }
     }
     if (command == "suit-build") {

@@ -604,13 +604,18 @@ float OrderIconsChange(XSESSION& x, const SHOT& before, int looks, float enough,
 }
 
 /// Shift+Z aboard: every ore marked collected, so an order is filled and its icon blinks; the icons
-/// stand still before.
+/// stand still before (looked at again for up to 15 s: just aboard, an order may still be changing).
 int AllOre(XPILOT& p)
 {
     XSESSION& x = p.X();
-    const SHOT before = x.Grab();
+    SHOT before = x.Grab();
     int which = 0;
-    const float steady = OrderIconsChange(x, before, 8, 1.0f, &which);
+    float steady = OrderIconsChange(x, before, 8, 1.0f, &which);
+    for (int look = 0; look < 12 && steady > 0.05f; ++look) {
+        x.WaitGame(1000);
+        before = x.Grab();
+        steady = OrderIconsChange(x, before, 8, 1.0f, &which);
+    }
     if (steady > 0.05f)
         return Fail(p, "an order icon changed before Shift+Z");
     x.KeyDown("Shift_L");
