@@ -498,6 +498,8 @@ bool SaysRefusal(XPILOT& p, const char* key, int cells)
 
 /// The lower line when F has called a freighter: "Freighter called".
 constexpr int kFreighterCalledCells = 16;
+/// The lower line when F calls none (the port busy or unpowered): "Can't call freighter".
+constexpr int kCantCallCells = 20;
 
 /// Whether the suit HUD's overload icon shows at some look within `ms` (it blinks).
 bool SeesOverload(XPILOT& p, int ms)
@@ -614,8 +616,13 @@ int CallFreighter(XPILOT& p, bool paid)
         before = now;
     }
     std::printf("x11-player: the HUD shows %s before the call\n", Millions(before).c_str());
-    if (!SaysRefusal(p, "f", kFreighterCalledCells))
-        return Fail(p, "F did not say \"Freighter called\"");
+    if (!SaysRefusal(p, "f", kFreighterCalledCells)) {
+        // Seen after raids: F said nothing. The picture kept, F once more: "Freighter called",
+        // or "Can't call freighter" when the first press called it unsaid (its charge shows).
+        p.Keep("f-unsaid");
+        if (!SaysRefusal(p, "f", kFreighterCalledCells) && !SaysRefusal(p, "f", kCantCallCells))
+            return Fail(p, "F did not say \"Freighter called\"");
+    }
     const long long waited = x.GameWaited();
     for (int second = 0; second < 60; ++second) {
         x.WaitGame(1000);
@@ -1014,9 +1021,13 @@ int main(int argc, char** argv)
                 return 0;
             if (tries == 3)
                 return Fail(pilot, "the item was not placed");
+            // Up by Q and stopped by E as long (the suit hardly slows by itself: drifting on, it
+            // would soon see the station too small to aim at a joint).
             std::printf("x11-player: no joint in the view took the item; risen above the station\n");
-            HoldGame(pilot, "q", tries == 1 ? 6000 : 3000);
+            const int rise = tries == 1 ? 6000 : 3000;
+            HoldGame(pilot, "q", rise);
             pilot.X().WaitGame(2000);
+            HoldGame(pilot, "e", rise);
         }
     }
     if (command == "suit-build") {
