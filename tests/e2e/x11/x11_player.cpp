@@ -343,6 +343,14 @@ void HoldGame(XPILOT& p, const char* key, int ms)
     p.X().KeyUp(key);
 }
 
+/// The suit moved by `key` held `ms`, drifting `coast` ms, and stopped by `opposite` held as long.
+void MoveAndStop(XPILOT& p, const char* key, const char* opposite, int ms, int coast)
+{
+    HoldGame(p, key, ms);
+    p.X().WaitGame(coast);
+    HoldGame(p, opposite, ms);
+}
+
 /// The left button on the aimed part, and the new part it grew (a beam from a joint, a joint at a
 /// beam's end) in the sights: the upper line names one of `cells` characters.
 bool GrowAndAim(XPILOT& p, int cells)
@@ -753,11 +761,8 @@ int Board(XPILOT& p, bool undocked)
             // A part fills the view, the ship behind it: the suit slides round it (a side step it
             // then stops), to the right the first time and to the left the next.
             std::printf("x11-player: a part of the station fills the view; the suit slides round it\n");
-            const char* side = round == 1 ? "d" : "a";
             HoldGame(p, "s", 600);
-            HoldGame(p, side, 2500);
-            p.X().WaitGame(2500);
-            HoldGame(p, round == 1 ? "a" : "d", 2500);
+            MoveAndStop(p, round == 1 ? "d" : "a", round == 1 ? "a" : "d", 2500, 2500);
             HoldGame(p, "w", 600);
             if (!p.FaceShip())
                 std::printf("x11-player: the arrow to the ship still shows\n");
@@ -1024,10 +1029,7 @@ int main(int argc, char** argv)
             // Up by Q and stopped by E as long (the suit hardly slows by itself: drifting on, it
             // would soon see the station too small to aim at a joint).
             std::printf("x11-player: no joint in the view took the item; risen above the station\n");
-            const int rise = tries == 1 ? 6000 : 3000;
-            HoldGame(pilot, "q", rise);
-            pilot.X().WaitGame(2000);
-            HoldGame(pilot, "e", rise);
+            MoveAndStop(pilot, "q", "e", tries == 1 ? 6000 : 3000, 2000);
         }
     }
     if (command == "suit-build") {
