@@ -604,15 +604,16 @@ float OrderIconsChange(XSESSION& x, const SHOT& before, int looks, float enough,
 }
 
 /// Shift+Z aboard: every ore marked collected, so an order is filled and its icon blinks; the icons
-/// stand still before (looked at again for up to 15 s: just aboard, an order may still be changing).
+/// stand still before (looked at again for some 25 s: just aboard, an order may still be changing).
 int AllOre(XPILOT& p)
 {
     XSESSION& x = p.X();
-    SHOT before = x.Grab();
+    SHOT before;
     int which = 0;
-    float steady = OrderIconsChange(x, before, 8, 1.0f, &which);
-    for (int look = 0; look < 12 && steady > 0.05f; ++look) {
-        x.WaitGame(1000);
+    float steady = 1.0f;
+    for (int look = 0; look < 13 && steady > 0.05f; ++look) {
+        if (look > 0)
+            x.WaitGame(1000);
         before = x.Grab();
         steady = OrderIconsChange(x, before, 8, 1.0f, &which);
     }
