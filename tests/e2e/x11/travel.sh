@@ -41,7 +41,7 @@ if [ -z "${TRAVEL_PLAY:-}" ]; then
   # The delivery boards twice and may build again after a raid.
   [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-900}
   # The payment waits for the processing and may build again after a raid.
-  [ "${7:-trip}" = payment ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-1500}
+  [ "${7:-trip}" = payment ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-1200}
   source "$(dirname "$0")/x_server.sh"
   x_play_twice "${4}x${5}-${6}-${7:-trip}" TRAVEL_PLAY "$0" "$@"
   exit $?
@@ -147,15 +147,30 @@ powered_for() {
 }
 powered_processing() { powered_for 196000; }
 # The dock lets the ship out only with power: a generator a raid took is replaced first, also
-# when the raid comes during the boarding (three times at most).
+# when the raid comes during the boarding (three times at most). Space lets the ship out only on
+# the step's first try: a try that failed has left it out (a second Space would pull it in again).
+board_tried=0
 board_powered() {
   local status
   for _ in 1 2 3; do
     powered_for 3000 || return 1
-    "$player" "$window" board
+    "$player" "$window" board $( ((board_tried)) && echo undocked)
     status=$?
+    board_tried=1
     ((status == 3)) || return $status
     echo "the generator lost during the boarding: the station powered again first"
+  done
+  return 1
+}
+# The ship left at the dock and pulled in, the station powered again first when a raid took the
+# generator (three times at most).
+dock_powered() {
+  local status
+  for _ in 1 2 3; do
+    "$player" "$window" dock
+    status=$?
+    ((status == 3)) || return $status
+    powered_for 3000 || return 1
   done
   return 1
 }
@@ -172,8 +187,9 @@ if [ "$leg" = delivery ]; then
   step "the processor" twice "$player" "$window" suit-build processor
   step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
-  step "leave the ship; the dock pulls it in" "$player" "$window" dock
+  step "leave the ship; the dock pulls it in" dock_powered
   step "the load unloaded" powered_for 20000
+  board_tried=0
   step "board the ship again" twice board_powered
   step "delivered: no order icon blinks" "$traveller" "$window" delivered
   finish
@@ -183,7 +199,7 @@ if [ "$leg" = payment ]; then
   step "processor, storage, cargo port" twice env X_PLAYER_SECONDS=300 "$player" "$window" suit-build rest
   step "board the free ship" twice board_powered
   step "every ore aboard: an order's icon blinks" "$traveller" "$window" all-ore
-  step "leave the ship; the dock pulls it in" "$player" "$window" dock
+  step "leave the ship; the dock pulls it in" dock_powered
   step "the unloading and 180 s of powered processing" powered_processing
   # The call, its charge within a minute and the payment within five of the game's time.
   step "a freighter called; it pays for the ore" env X_PLAYER_SECONDS=900 "$player" "$window" freighter paid

@@ -29,7 +29,8 @@
 //                           overload icon), within MOST; status 3 once the icon shows LOST ms on
 //                           end (a raid took the generator)
 //   dock                    aboard the ship at the dock: Enter leaves it, Space has the dock pull
-//                           it in (the suit sees the ship move)
+//                           it in (the suit sees the ship move); status 3 with the overload icon
+//                           showing (unpowered, the dock pulls nothing)
 //   mercenaries             F3; the ship's picture dragged onto a hire window, that window
 //                           dragged onto DISMISS; EXIT
 //   board [undocked]        Space undocks the free ship, the ship told from the parts of the same
@@ -200,21 +201,6 @@ std::optional<SPOT> AimAtNextPatch(XPILOT& p, std::vector<SPOT>& tried, int most
     tried.push_back(SPOT{});
     Sleep(500);
     return target;
-}
-
-/// Item `key` on a joint in the view: the patches of lit station blue (a joint's lit faces; the
-/// frame shade AimAtFrame looks for is mostly a beam's) aimed at nearest the middle first, and a
-/// joint among them takes the item at a connector that fits (PlaceOnJoint); `picks` tried.
-bool PlaceOnJointInView(XPILOT& p, const char* key, int picks)
-{
-    std::vector<SPOT> tried;
-    for (int pick = 0; pick < picks; ++pick) {
-        if (!AimAtNextPatch(p, tried, 300, 40.0f, 300, 20.0f))
-            return false;
-        if (Feel(p, kJointCells, 2, 2) && PlaceOnJoint(p, key))
-            return true;
-    }
-    return false;
 }
 
 /// Waits (up to 4 s) until the lower line shows no message, so that an older one is not taken for
@@ -403,10 +389,10 @@ bool MarkAnswering(XPILOT& p, const char* key, int cells, bool* placed)
     return false;
 }
 
-/// The cargo port on the aimed joint. Where no side takes it (its freighter lane crosses the
-/// station), the frame grows from the joint by a beam and a joint, and the port is tried there,
-/// up to `levels` times: from a side the lane crosses ("Blocked by another structure"), else
-/// from the top or bottom (which refuse the port as the wrong side).
+/// Item `key` (the cargo port) on the aimed joint. Where no side takes it (the port's freighter
+/// lane crosses the station; the joint's top taken for a generator), the frame grows from the
+/// joint by a beam and a joint, and the item is tried there, up to `levels` times: from a side
+/// that refuses it ("Blocked by another structure"), else from one that is the wrong side.
 bool PlacePort(XPILOT& p, const char* key, int levels)
 {
     for (int level = 0;; ++level) {
@@ -427,6 +413,22 @@ bool PlacePort(XPILOT& p, const char* key, int levels)
         if (!GrowAndAim(p, kBeamCells) || !GrowAndAim(p, kJointCells))
             return false;
     }
+}
+
+/// Item `key` on a joint in the view: the patches of lit station blue (a joint's lit faces; the
+/// frame shade AimAtFrame looks for is mostly a beam's) aimed at nearest the middle first, and a
+/// joint among them takes the item at a connector that fits, or on frame grown from it up to
+/// `levels` times (PlacePort); `picks` tried.
+bool PlaceOnJointInView(XPILOT& p, const char* key, int picks, int levels)
+{
+    std::vector<SPOT> tried;
+    for (int pick = 0; pick < picks; ++pick) {
+        if (!AimAtNextPatch(p, tried, 300, 40.0f, 300, 20.0f))
+            return false;
+        if (Feel(p, kJointCells, 2, 2) && PlacePort(p, key, levels))
+            return true;
+    }
+    return false;
 }
 
 /// The rest of a new game's items (the processor, the storage unit, the cargo port) from near the
@@ -658,23 +660,35 @@ bool SeesBoardingSign(XPILOT& p, int ms)
 }
 
 /// The view is the cockpit's: the suit's items are gone from the screen (all placed, the suit
-/// shows none either) and the ship's throttle gauge shows.
+/// shows none either) and the ship's throttle gauge shows; the suit HUD's red overload icon, where
+/// the gauge would be, is not taken for its arrows.
 bool Aboard(XPILOT& p)
 {
     float low = 0, high = 0;
-    return p.Items() == 0 && ThrottleArrows(p.X().Grab(), &low, &high);
+    const SHOT s = p.X().Grab();
+    return p.Items() == 0 && ThrottleArrows(s, &low, &high) && !ShowsOverload(s);
 }
 
 /// Aboard the collector ship where the dock let it out: Enter leaves it, and Space in the suit has
 /// the dock pull it in, which the suit sees (the ship turned and moved onto the dock point); a
-/// ship more than 3.5 units from the dock point, or tilted from it, stays where it is.
+/// ship more than 3.5 units from the dock point, or tilted from it, stays where it is. Already in
+/// the suit, Space alone. Status 3 when the overload icon shows: the dock does nothing unpowered.
 int DockShip(XPILOT& p)
 {
     XSESSION& x = p.X();
-    x.Tap("Return", 30);
-    Sleep(1500);
-    if (Aboard(p))
-        return Fail(p, "Enter did not leave the ship");
+    if (Aboard(p)) {
+        x.Tap("Return", 30);
+        Sleep(1500);
+        if (Aboard(p))
+            return Fail(p, "Enter did not leave the ship");
+    } else if (!p.FaceShip()) {
+        // Back from placing a generator: the HUD's arrow turns the view to the ship.
+        std::printf("x11-player: the arrow to the ship still shows\n");
+    }
+    if (SeesOverload(p, 1500)) {
+        std::printf("x11-player: the overload icon shows: the dock stands unpowered\n");
+        return 3;
+    }
     x.WaitGame(1500);
     const SHOT before = x.Grab();
     x.WaitGame(600);
@@ -1007,17 +1021,19 @@ int main(int argc, char** argv)
         return BuildRest(pilot, std::strcmp(argv[3], "processor") == 0);
     if (command == "place-first") {
         // The first item of the inventory (a part bought again) on a joint of the station: one
-        // in the view first (the part it replaces left its joint bare), else a new joint on a
-        // beam's free end; tried again from higher as a person does. From where the view shows
-        // no joint (beside the dock, its floor and the ship filling the view) the suit rises
-        // above the station before it looks for a beam's free end.
+        // in the view first (the part it replaces left its joint bare), else on frame grown from
+        // one, else a new joint on a beam's free end; tried again from higher as a person does.
+        // From where the view shows no joint (beside the dock, its floor and the ship filling the
+        // view) the suit backs off and rises above the station before it looks again.
         const int before = pilot.Items();
         if (before < 1)
             return Fail(pilot, "the inventory is empty");
         for (int tries = 1;; ++tries) {
             if (!pilot.FaceStation())
                 return Fail(pilot, "the station never came to the middle of the view");
-            if (PlaceOnJointInView(pilot, "1", 4)) {
+            // From the second try on, a joint in the view none of whose sides takes the item grows
+            // a beam and a joint for it.
+            if (PlaceOnJointInView(pilot, "1", tries == 1 ? 4 : 3, tries == 1 ? 0 : 1)) {
                 std::printf("x11-player: item 1 placed on a joint in the view\n");
                 return 0;
             }
@@ -1029,6 +1045,10 @@ int main(int argc, char** argv)
             // Up by Q and stopped by E as long (the suit hardly slows by itself: drifting on, it
             // would soon see the station too small to aim at a joint).
             std::printf("x11-player: no joint in the view took the item; risen above the station\n");
+            // First backed off from the station (S, stopped by W): the suit left the ship at the
+            // dock may float under the hull the dock has pulled in, which a rise would bump.
+            if (tries == 1)
+                MoveAndStop(pilot, "s", "w", 3000, 1000);
             MoveAndStop(pilot, "q", "e", tries == 1 ? 6000 : 3000, 2000);
         }
     }
