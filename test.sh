@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs every test, then builds and runs them again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then runs the readers' fuzz targets briefly.
-# The games at the X server (label x_game) play in three lanes, one game at a time in each (the
-# lanes are locks the tests name), from the moment the game and its X-level players are built,
-# while the rest (the rest of the build, the other tests, the sanitizer build and its tests, the
-# fuzz stage) runs beside them at a lower priority: the software-rendered game on its real clock
-# needs its frames.
+# The games at the X server (label x_game) play one at a time from the moment the game and its
+# X-level players are built, while the rest (the rest of the build, the other tests, the sanitizer
+# build and its tests, the fuzz stage) runs beside them at a lower priority: the software-rendered
+# game on its real clock needs its frames.
 set -uo pipefail
 cd "$(dirname "$0")"
 bash .ci/deps.sh all || exit 1
@@ -18,8 +17,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=O
   cmake --build build -j "$jobs" --target corvane x11-player x11-traveller || exit 1
 
 x_log=build/x-games.log
-x_lanes=$((jobs >= 8 ? 3 : 1))  # a game draws well on some three cores
-ctest --test-dir build -L x_game -j "$x_lanes" -V --timeout 900 >"$x_log" 2>&1 &  # each play in full: its steps and times
+ctest --test-dir build -L x_game -V --timeout 900 >"$x_log" 2>&1 &  # each play in full: its steps and times
 x_games=$!
 
 beside() {

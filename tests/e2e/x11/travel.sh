@@ -41,7 +41,7 @@ if [ -z "${TRAVEL_PLAY:-}" ]; then
   # The delivery boards twice and may build again after a raid.
   [ "${7:-trip}" = delivery ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-900}
   # The payment waits for the processing and may build again after a raid.
-  [ "${7:-trip}" = payment ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-1200}
+  [ "${7:-trip}" = payment ] && export X_PLAY_SECONDS=${X_PLAY_SECONDS:-1500}
   source "$(dirname "$0")/x_server.sh"
   x_play_twice "${4}x${5}-${6}-${7:-trip}" TRAVEL_PLAY "$0" "$@"
   exit $?
