@@ -10,9 +10,11 @@ cd "$(dirname "$0")"
 bash .ci/deps.sh all || exit 1
 
 jobs=$(nproc)
+started=$(date +%s)
+stage() { echo "== $1 (at $(($(date +%s) - started)) s)"; }
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
-echo "== build: the game and the X-level players"
+stage "build: the game and the X-level players"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_BENCH=ON &&
   cmake --build build -j "$jobs" --target corvane x11-player x11-traveller || exit 1
 
@@ -22,26 +24,28 @@ x_games=$!
 
 beside() {
   set -e
-  echo "== build: the rest"
+  stage "build: the rest"
   nice -n 10 cmake --build build -j "$jobs"
-  echo "== tests"
+  stage "tests"
   nice -n 10 ctest --test-dir build -j "$jobs" -LE 'x_game|x_by_hand' --output-on-failure --timeout 600
-  echo "== sanitizer build"
+  stage "sanitizer build"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF
   nice -n 10 cmake --build build-asan -j "$jobs"
-  echo "== sanitizer tests"
+  stage "sanitizer tests"
   source .ci/sanitizer_env.sh
   nice -n 10 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 1200
-  echo "== fuzz"
+  stage "fuzz"
   nice -n 10 fuzz/run.sh
 }
 (beside)
 status=$?
 
+stage "the rest done"
 wait "$x_games"
 x_status=$?
-echo "== the games at the X server"
+stage "the games at the X server"
 cat "$x_log"
+stage "all done"
 if ((status || x_status)); then
   echo "FAILED: $( ((status)) && echo "the tests, the sanitizer run or the fuzz stage" )$( ((status && x_status)) && echo "; " )$( ((x_status)) && echo "the games at the X server" )"
   exit 1

@@ -174,6 +174,11 @@ dock_powered() {
   done
   return 1
 }
+# The cargo port calls no freighter without power ("Can't call freighter"): a raid that took the
+# generator after the processing is waited out and the generator replaced first.
+call_powered() {
+  powered_for 3000 && X_PLAYER_SECONDS=900 "$player" "$window" freighter paid
+}
 # The sky kept as a picture beside the screenshots.
 sky() {
   "$traveller" "$window" sky "$work/sky.ppm" || return 1
@@ -202,7 +207,7 @@ if [ "$leg" = payment ]; then
   step "leave the ship; the dock pulls it in" dock_powered
   step "the unloading and 180 s of powered processing" powered_processing
   # The call, its charge within a minute and the payment within five of the game's time.
-  step "a freighter called; it pays for the ore" env X_PLAYER_SECONDS=900 "$player" "$window" freighter paid
+  step "a freighter called; it pays for the ore" call_powered
   finish
 fi
 if [ "$leg" = freighter ]; then
