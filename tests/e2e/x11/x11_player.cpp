@@ -295,6 +295,8 @@ bool NewJoint(XPILOT& p, float* bearing, bool* extended)
     return false;
 }
 
+bool PlaceOnJointInView(XPILOT& p, const char* key, int picks, int levels);
+
 /// `bearing`: the side of the station (as BearingFromStation gives it) whose beam is not to be
 /// used (NaN: any); on return, the side of the beam used.
 int Build(XPILOT& p, const char* key, float* bearing)
@@ -309,6 +311,13 @@ int Build(XPILOT& p, const char* key, float* bearing)
                 std::printf("x11-player: item %s placed on a bare joint; %d left in the inventory\n", key, p.Items());
                 return 0;
             }
+        }
+        // The frame's shade is mostly its beams: the joints' lit faces are looked for, and where
+        // none of a joint's connectors takes the item, a beam and a joint grown from it.
+        if (PlaceOnJointInView(p, key, 5, 1)) {
+            std::printf("x11-player: item %s placed on a joint in the view; %d left in the inventory\n", key,
+                        p.Items());
+            return 0;
         }
         return Fail(p, "no beam was extended with a joint by the left button, and no bare joint took the item");
     }
@@ -474,10 +483,18 @@ int BuildRest(XPILOT& p, bool processorOnly)
     for (int tries = 1;; ++tries) {
         bool extended = false;
         float any = NAN;
-        const bool joint = (tries == 1 && Feel(p, kJointCells, 2, 4)) ||
-                           (p.FaceStation() && (NewJoint(p, &any, &extended) ||
-                                                (!extended && AimAtFrame(p, 0.0f, NAN, kJointCells))));
+        const bool sighted = tries == 1 && Feel(p, kJointCells, 2, 4);
+        // The storage unit placed may hide the joint it went on: a joint by its lit faces, nearest
+        // the middle first.
+        if (tries == 1 && !sighted && PlaceOnJointInView(p, "1", 3, 2))
+            break;
+        const bool joint = sighted || (p.FaceStation() && (NewJoint(p, &any, &extended) ||
+                                                           (!extended && AimAtFrame(p, 0.0f, NAN, kJointCells))));
         if (joint && PlacePort(p, "1", 2))
+            break;
+        // Every beam end in the view taken and no joint aimed at by the frame's shade: a joint by
+        // its lit faces.
+        if (!joint && PlaceOnJointInView(p, "1", 5, 2))
             break;
         if (tries == 3)
             return Fail(p, joint ? "the cargo port was not built" : "no joint came into the sights for the cargo port");
