@@ -842,6 +842,10 @@ int Fly(XPILOT& p)
     if (!ThrottleArrows(p.X().Grab(), &low, &high))
         return Fail(p, "no throttle gauge in the cockpit");
     const float rest = high;
+    // Close to home a jump is refused, and the lower line says so. Asked at the dock: the run
+    // below takes the ship some 190 units out, and from 200 the jump opens.
+    if (!SaysRefusal(p, "r", kJumpDisabledCells))
+        return Fail(p, "R near home did not say that the hyperjump is disabled");
     p.X().KeyDown("w");
     Sleep(1500);
     p.X().KeyUp("w");
@@ -869,9 +873,6 @@ int Fly(XPILOT& p)
     if (turned < 3.0f * steady + 0.003f)
         return Fail(p, "Left did not turn the ship");
     Sleep(4000);  // the turn dies out: a ship is left only at rest
-    // Close to home a jump is refused, and the lower line says so.
-    if (!SaysRefusal(p, "r", kJumpDisabledCells))
-        return Fail(p, "R near home did not say that the hyperjump is disabled");
     p.X().Tap("Return", 30);
     Sleep(1500);
     if (Aboard(p))
