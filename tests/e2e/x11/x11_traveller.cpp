@@ -539,15 +539,20 @@ int Jump(XPILOT& p, int target, bool home)
             continue;
         }
         Hold(x, "1", 40, 0);
+        int suitLooks = 0;
         for (const long long end = Now() + 30000; Now() < end; Sleep(1000)) {
             if (arrived()) {
                 Sleep(1500);
                 if (arrived())
                     return 0;
             }
-            // The suit's inventory on the screen: the ship was lost (shot down) and the
-            // player is back in the suit at home.
-            if (p.Items() > 0)
+            // The suit's inventory on the screen and no throttle gauge, three looks on end: the
+            // ship was lost (shot down) and the player is back in the suit at home. One look is
+            // not enough: a frame of the jump's passage was once read as the inventory.
+            float low = 0, high = 0;
+            const bool suit = p.Items() > 0 && !ThrottleArrows(x.Grab(), &low, &high);
+            suitLooks = suit ? suitLooks + 1 : 0;
+            if (suitLooks == 3)
                 return Fail(p, "the ship was lost on the way");
         }
         std::printf("x11-traveller: no arrival after the key and 1\n");
