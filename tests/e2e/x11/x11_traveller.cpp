@@ -547,8 +547,8 @@ int Jump(XPILOT& p, int target, bool home)
                     return 0;
             }
             // The suit's inventory on the screen and no throttle gauge, three looks on end: the
-            // ship was lost (shot down) and the player is back in the suit at home. One look is
-            // not enough: a frame of the jump's passage was once read as the inventory.
+            // ship was lost (shot down) and the player is back in the suit at home. At full
+            // throttle the gauge's arrows ride up into the inventory's fifth place.
             float low = 0, high = 0;
             const bool suit = p.Items() > 0 && !ThrottleArrows(x.Grab(), &low, &high);
             suitLooks = suit ? suitLooks + 1 : 0;
